@@ -1,0 +1,69 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/counted_list_file.h"
+#include "core/listing.h"
+#include "core/listing_file.h"
+
+namespace rolmena {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A listing of n entries spread over the year, as display lines.
+std::vector<std::string> MakeLines(int n) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int month = 1 + i % 12;
+        const int day = 1 + i % 28;
+        const std::chrono::year_month_day date{2026y, std::chrono::month(month),
+                                               std::chrono::day(day)};
+        const std::string key =
+            MakeEntryKey(month, day, i % 24, (i % 12) * 5, i % 56, "Programa " + std::to_string(i),
+                         date, i % 3 == 0 ? EntryKind::Special : EntryKind::Normal);
+        lines.push_back(DisplayLineFromKey(key));
+    }
+    return lines;
+}
+
+// Reloading a listing file: parsing, rebuilding each key and the expiry test.
+void BM_ReloadListing(benchmark::State& state) {
+    const std::string bytes = FormatCountedList(MakeLines(static_cast<int>(state.range(0))));
+    const DateTime now{2026y / 6 / 15, 12, 0};
+    const std::string yearDigits = "26";
+    const std::string nowText = NowComparisonText(now);
+    for (auto _ : state) {
+        Listing listing;
+        for (std::string& line : ParseCountedList(bytes)) {
+            auto restored = RestoreLine(line, yearDigits);
+            if (restored && IsRetained(*restored, yearDigits, nowText)) {
+                listing.AppendRestored(std::move(restored->key), std::move(line));
+            }
+        }
+        benchmark::DoNotOptimize(listing.Size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReloadListing)->Arg(100)->Arg(1000)->Arg(10000);
+
+// Rewriting every display line, as each add does.
+void BM_RebuildDisplay(benchmark::State& state) {
+    Listing listing;
+    for (std::string& line : MakeLines(static_cast<int>(state.range(0)))) {
+        auto restored = RestoreLine(line, "26");
+        listing.AppendRestored(std::move(restored->key), std::move(line));
+    }
+    for (auto _ : state) {
+        listing.RebuildDisplay();
+        benchmark::DoNotOptimize(listing.Lines().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RebuildDisplay)->Arg(100)->Arg(1000);
+
+}  // namespace
+}  // namespace rolmena

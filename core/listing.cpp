@@ -1,0 +1,127 @@
+#include "core/listing.h"
+
+#include "core/calendar.h"
+#include "core/lenient_number.h"
+#include "core/win1252.h"
+
+namespace rolmena {
+
+namespace chr = std::chrono;
+
+namespace {
+
+constexpr std::size_t kProgrammeColumnEnd = 75;  // the programme field ends at column 75
+
+Message NextYearQuestion() {
+    return {"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo, Icon::Question,
+            "Horário passado"};
+}
+
+Message ReviewDayAndMonth() {
+    return {"Reveja as marcações do dia e mês.", Buttons::Ok, Icon::None, "Correção"};
+}
+
+Message PastTime() {
+    return {"Já passou este horário! Reveja-o.", Buttons::Ok, Icon::None, "Horário passado"};
+}
+
+Message NoSuchDate() {
+    return {"Esta data não existe! Reveja-a.", Buttons::Ok, Icon::None, "Correção"};
+}
+
+std::string RightAligned(int value, std::size_t width) {
+    std::string text = std::to_string(value);
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+bool IsToday(int month, int day, const DateTime& now) {
+    return static_cast<unsigned>(now.date.month()) == static_cast<unsigned>(month) &&
+           static_cast<unsigned>(now.date.day()) == static_cast<unsigned>(day);
+}
+
+}  // namespace
+
+std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channel,
+                         std::string_view programme, chr::year_month_day date, EntryKind kind) {
+    std::string key = TwoDigit(keyMonth) + " " + TwoDigit(day) + "  -  " + TwoDigit(hour) + ":" +
+                      TwoDigit(minute) + "  - " + RightAligned(channel, 3) + "  -  ";
+    key += programme.substr(0, kProgrammeLength);
+    key.resize(kProgrammeColumnEnd, ' ');
+    key += TwoDigit(static_cast<int>(date.year()) % 100);
+    key += WeekdayAbbreviation(date);
+    key += static_cast<char>(kind);
+    return key;
+}
+
+std::string DisplayLineFromKey(std::string_view key) {
+    // Month abbreviation, " dd", " ", weekday, then the key from its sixth column on.
+    std::string line = MonthAbbreviation(LenientNumber(key.substr(0, 2)));
+    line += key.substr(2, 3);
+    line += ' ';
+    line += key.substr(77, 3);
+    line += key.substr(5);
+    if (!key.empty() && key.back() == static_cast<char>(EntryKind::Special)) {
+        line = win1252::ToUpper(line);
+    }
+    return line;
+}
+
+AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs) {
+    int keyMonth = request.month;
+    if (IsNextYear(request.month, request.day, now)) {
+        if (dialogs.MessageBox(NextYearQuestion()) != Answer::Yes) {
+            dialogs.MessageBox(ReviewDayAndMonth());
+            return AddResult::Abandoned;
+        }
+        keyMonth = request.month + 12;
+    } else if (IsToday(request.month, request.day, now) &&
+               (request.hour < now.hour ||
+                (request.hour == now.hour && request.minute <= now.minute))) {
+        // A time within the current minute has passed too.
+        dialogs.MessageBox(PastTime());
+        return AddResult::Abandoned;
+    }
+
+    const chr::year_month_day date = SelectedDate(request.month, request.day, now);
+    if (!date.ok()) {
+        dialogs.MessageBox(NoSuchDate());
+        return AddResult::Abandoned;
+    }
+
+    keys_.Insert(MakeEntryKey(keyMonth, request.day, request.hour, request.minute, request.channel,
+                              request.programme, date, request.kind));
+    RebuildDisplay();
+    return AddResult::Added;
+}
+
+void Listing::RebuildDisplay() {
+    for (std::size_t i = 0; i < keys_.Size(); ++i) {
+        std::string line = DisplayLineFromKey(keys_[i]);
+        if (i < lines_.size()) {
+            lines_[i] = std::move(line);
+        } else {
+            lines_.push_back(std::move(line));
+        }
+    }
+}
+
+bool Listing::Delete(std::size_t index) {
+    if (index >= lines_.size()) {
+        return false;
+    }
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+    keys_.RemoveAt(index);
+    return true;
+}
+
+void Listing::Clear() {
+    keys_.Clear();
+    lines_.clear();
+}
+
+void Listing::AppendRestored(std::string key, std::string line) {
+    keys_.Insert(std::move(key));
+    lines_.push_back(std::move(line));
+}
+
+}  // namespace rolmena

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sorted_text_list.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+
+// A person's listing in memory. Every entry is two fixed-column texts
+// (Windows-1252): its key, which sorts chronologically,
+//
+//   "02 15  -  18:15  -  32  -  Jornal<spaces to column 75>97SábN"   (81)
+//    month day      hour:min   channel  programme            year weekday kind
+//
+// and its display line, which leads with the month abbreviation, the day and
+// the weekday, and is stored in capitals for a special entry:
+//
+//   "Fev 15 Sáb  -  18:15  -  32  -  Jornal<spaces>97SábN"         (86)
+//
+// Next year's entries carry the months 13..24 in their keys, so they follow
+// every entry of this year.
+namespace rolmena {
+
+inline constexpr std::size_t kEntryKeyLength = 81;
+inline constexpr std::size_t kDisplayLineLength = 86;
+inline constexpr std::size_t kProgrammeLength = 40;
+
+enum class EntryKind : char {
+    Normal = 'N',
+    Special = 'E',
+};
+
+// What the agenda screen hands over for a new entry: its selection, the
+// chosen channel's number and the programme text.
+struct EntryRequest {
+    int month = 1;          // 1..12
+    int day = 1;            // 1..31
+    int hour = 0;           // 0..24
+    int minute = 0;         // 0, 5, .., 55
+    int channel = 0;        // 0..999
+    std::string programme;  // Windows-1252, at most kProgrammeLength characters
+    EntryKind kind = EntryKind::Normal;
+};
+
+// The key of an entry whose date is fully decided. keyMonth is 1..12, or
+// 13..24 for next year; the programme is cut to kProgrammeLength characters.
+std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channel,
+                         std::string_view programme, std::chrono::year_month_day date,
+                         EntryKind kind);
+// The display line of a key: capitals throughout when its last character is "E".
+std::string DisplayLineFromKey(std::string_view key);
+
+enum class AddResult {
+    Added,
+    Abandoned,
+};
+
+class Listing {
+  public:
+    // Checks the request against the clock, asking and telling through
+    // `dialogs`: a day before today is next year's only if the user says so; a
+    // time already past today, or a day that the year does not have, is
+    // refused. An accepted entry goes to its sorted place and every display
+    // line is rewritten. Abandoned changes nothing.
+    AddResult Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs);
+
+    // Rewrites display line i from key i, for every key.
+    void RebuildDisplay();
+    // Removes entry `index` from both lists; an index that refers to no entry
+    // changes nothing and gives false.
+    bool Delete(std::size_t index);
+    void Clear();
+
+    // A line taken back from the listing file: its key goes to its sorted
+    // place, the line to the end of the display list as it was read.
+    void AppendRestored(std::string key, std::string line);
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+    const SortedTextList& Keys() const { return keys_; }
+    std::size_t Size() const { return lines_.size(); }
+    bool Empty() const { return lines_.empty(); }
+
+  private:
+    SortedTextList keys_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace rolmena

@@ -1,0 +1,32 @@
+#include "core/sorted_text_list.h"
+
+#include <algorithm>
+
+#include "core/win1252.h"
+
+namespace rolmena {
+
+SortedTextList::SortedTextList(const std::vector<std::string>& texts) {
+    items_.reserve(texts.size());
+    for (const std::string& text : texts) {
+        Insert(text);
+    }
+}
+
+std::size_t SortedTextList::Insert(std::string text) {
+    const auto position = std::upper_bound(
+        items_.begin(), items_.end(), text,
+        [](const std::string& a, const std::string& b) { return win1252::Less(a, b); });
+    const auto inserted = items_.insert(position, std::move(text));
+    return static_cast<std::size_t>(inserted - items_.begin());
+}
+
+bool SortedTextList::RemoveAt(std::size_t index) {
+    if (index >= items_.size()) {
+        return false;
+    }
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+}  // namespace rolmena

@@ -1,0 +1,49 @@
+#include "platform/testing/scripted_dialogs.h"
+
+#include <stdexcept>
+
+namespace rolmena {
+
+namespace {
+
+bool Offers(Buttons buttons, Answer answer) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return answer == Answer::Ok;
+        case Buttons::OkCancel:
+            return answer == Answer::Ok || answer == Answer::Cancel;
+        case Buttons::YesNo:
+            return answer == Answer::Yes || answer == Answer::No;
+    }
+    return false;
+}
+
+}  // namespace
+
+Answer ScriptedDialogs::MessageBox(const Message& message) {
+    shown_.push_back(message);
+    if (message.buttons == Buttons::Ok) {
+        return Answer::Ok;
+    }
+    if (answers_.empty()) {
+        throw std::logic_error("unscripted question: " + message.text);
+    }
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    if (!Offers(message.buttons, answer)) {
+        throw std::logic_error("scripted answer is not a button of: " + message.text);
+    }
+    return answer;
+}
+
+std::string ScriptedDialogs::InputBox(std::string_view prompt, std::string_view title) {
+    inputRequests_.push_back({std::string(prompt), std::string(title)});
+    if (inputs_.empty()) {
+        throw std::logic_error("unscripted input box: " + std::string(prompt));
+    }
+    std::string text = std::move(inputs_.front());
+    inputs_.pop_front();
+    return text;
+}
+
+}  // namespace rolmena

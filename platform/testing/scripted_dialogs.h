@@ -1,0 +1,45 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace rolmena {
+
+// Dialogs for tests: answers come from a script and every box shown is
+// recorded in order. A box with only an OK button answers OK by itself; a box
+// that offers a choice, or an input box, takes the next scripted answer and
+// fails loudly when the script has none, so a test never passes on a question
+// it did not expect.
+class ScriptedDialogs : public Dialogs {
+  public:
+    struct InputRequest {
+        std::string prompt;
+        std::string title;
+        friend bool operator==(const InputRequest&, const InputRequest&) = default;
+    };
+
+    void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+    void QueueInput(std::string text) { inputs_.push_back(std::move(text)); }
+
+    Answer MessageBox(const Message& message) override;
+    std::string InputBox(std::string_view prompt, std::string_view title) override;
+
+    const std::vector<Message>& Shown() const { return shown_; }
+    const std::vector<InputRequest>& InputRequests() const { return inputRequests_; }
+    bool ScriptUsedUp() const { return answers_.empty() && inputs_.empty(); }
+    void ClearRecord() {
+        shown_.clear();
+        inputRequests_.clear();
+    }
+
+  private:
+    std::deque<Answer> answers_;
+    std::deque<std::string> inputs_;
+    std::vector<Message> shown_;
+    std::vector<InputRequest> inputRequests_;
+};
+
+}  // namespace rolmena
