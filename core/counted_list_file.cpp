@@ -1,9 +1,8 @@
 #include "core/counted_list_file.h"
 
+#include <array>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "core/lenient_number.h"
@@ -156,12 +155,19 @@ std::vector<std::string> ReadCountedList(const fs::path& path) {
     if (!in) {
         throw FileError(path, SystemReason("cannot open the file"));
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
+    // Read through the stream itself: streaming rdbuf() into another stream
+    // would swallow a read error (a directory, a failing disk) and give an
+    // empty or cut list, which the next save would then write over the file.
+    std::string contents;
+    std::array<char, 4096> buffer;
+    do {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        contents.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    } while (in);
     if (in.bad()) {
         throw FileError(path, SystemReason("cannot read the file"));
     }
-    return ParseCountedList(contents.str());
+    return ParseCountedList(contents);
 }
 
 bool IsStorableCharacter(char32_t codePoint) {

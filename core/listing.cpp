@@ -34,6 +34,13 @@ std::string RightAligned(int value, std::size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// The columns of a text from `first` on, as many as it has: a key rebuilt from
+// a hand-edited listing file can be shorter than the layout.
+std::string_view Columns(std::string_view text, std::size_t first,
+                         std::size_t count = std::string_view::npos) {
+    return first < text.size() ? text.substr(first, count) : std::string_view();
+}
+
 bool IsToday(int month, int day, const DateTime& now) {
     return static_cast<unsigned>(now.date.month()) == static_cast<unsigned>(month) &&
            static_cast<unsigned>(now.date.day()) == static_cast<unsigned>(day);
@@ -56,10 +63,10 @@ std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channe
 std::string DisplayLineFromKey(std::string_view key) {
     // Month abbreviation, " dd", " ", weekday, then the key from its sixth column on.
     std::string line = MonthAbbreviation(LenientNumber(key.substr(0, 2)));
-    line += key.substr(2, 3);
+    line += Columns(key, 2, 3);
     line += ' ';
-    line += key.substr(77, 3);
-    line += key.substr(5);
+    line += Columns(key, 77, 3);
+    line += Columns(key, 5);
     if (!key.empty() && key.back() == static_cast<char>(EntryKind::Special)) {
         line = win1252::ToUpper(line);
     }

@@ -51,6 +51,7 @@ std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channe
                          std::string_view programme, std::chrono::year_month_day date,
                          EntryKind kind);
 // The display line of a key: capitals throughout when its last character is "E".
+// Columns that a key too short for the layout lacks are left out.
 std::string DisplayLineFromKey(std::string_view key);
 
 enum class AddResult {

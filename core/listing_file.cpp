@@ -10,8 +10,6 @@ namespace rolmena {
 
 namespace {
 
-constexpr std::size_t kShortestLine = 11;
-
 // The 1..12 month whose abbreviation opens the line, in any letter case.
 std::optional<int> MonthOfLine(std::string_view line) {
     const std::string opening = win1252::ToUpper(line.substr(0, 3));
@@ -46,7 +44,9 @@ std::string NowComparisonText(const DateTime& now) {
 }
 
 std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits) {
-    if (line.size() < kShortestLine) {
+    // Anything shorter than a display line was not written by the program:
+    // its year digits and weekday would be read from the wrong columns.
+    if (line.size() < kDisplayLineLength) {
         return std::nullopt;
     }
     const std::optional<int> month = MonthOfLine(line);

@@ -17,7 +17,8 @@ void SaveListing(const std::filesystem::path& file, const Listing& listing);
 
 // Adds the lines of the file that are still to come, reading the clock's
 // `now` once for the whole file. No file adds nothing. Lines that are not
-// display lines (too short, no month abbreviation) are passed over. Throws
+// display lines (shorter than one, or opening with no month abbreviation) are
+// passed over. Throws
 // FileError, leaving the listing unchanged.
 void LoadListing(const std::filesystem::path& file, const DateTime& now, Listing& listing);
 
@@ -31,7 +32,8 @@ struct RestoredLine {
     std::string comparison;  // month number, day, time...: lines up with NowComparisonText
 };
 // A line's month is 1..12 when its year digits are this year's (`yearDigits`),
-// otherwise 13..24: any other year counts as the next one.
+// otherwise 13..24: any other year counts as the next one. Nothing for a line
+// that is not a display line.
 std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits);
 
 // Still to come: a later year in the key, or not before now's five-minute mark.

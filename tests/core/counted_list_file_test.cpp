@@ -1,1 +1,363 @@
+#include "core/counted_list_file.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
+
+#include "support/temp_dir.h"
+
+namespace rolmena {
+namespace {
+
+namespace fs = std::filesystem;
+using Items = std::vector<std::string>;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Builds a byte string that may hold NULs.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+std::vector<std::string> EntriesOf(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- Writing ---------------------------------------------------------------
+
+struct FormatCase {
+    const char* label;
+    Items items;
+    std::string bytes;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const FormatCase kFormatCases[] = {
+    {"Empty", {}, "0\r\n"},
+    {"ThreeItems", {"A", "B", "C"}, "3\r\n\"A\",\"B\",\"C\","},
+    {"SpacesKept", {"022 - SPT - Shoptime ", "  Ana"}, "2\r\n\"022 - SPT - Shoptime \",\"  Ana\","},
+    {"CommaInside", {"Silva, Ana"}, "1\r\n\"Silva, Ana\","},
+    {"EmptyItem", {""}, "1\r\n\"\","},
+    {"Windows1252Bytes",
+     {"Jos\xE9", "Concei\xE7\xE3o", "\x80 5"},
+     "3\r\n\"Jos\xE9\",\"Concei\xE7\xE3o\",\"\x80 5\","},
+    {"TwoDigitCount",
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
+     "12\r\n\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\",\"11\",\"12\","},
+};
+
+class CountedListFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(CountedListFormatTest, FormatsExactBytes) {
+    EXPECT_EQ(FormatCountedList(GetParam().items), GetParam().bytes);
+}
+
+TEST_P(CountedListFormatTest, WritesExactBytesToDisk) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "list.lst";
+    WriteCountedList(file, GetParam().items);
+    EXPECT_EQ(ReadBytes(file), GetParam().bytes);
+}
+
+TEST_P(CountedListFormatTest, ReadsBackWhatItWrote) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "list.lst";
+    WriteCountedList(file, GetParam().items);
+    EXPECT_EQ(ReadCountedList(file), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountedListFormatTest, ::testing::ValuesIn(kFormatCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CountedListFileTest, RoundTripKeepsEveryByteButTheQuote) {
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '"') {
+            everyByte += static_cast<char>(byte);
+        }
+    }
+    const Items items = {everyByte, "line\r\nbreak", " \t ", "", "a,b,c"};
+    EXPECT_EQ(ParseCountedList(FormatCountedList(items)), items);
+}
+
+TEST(CountedListFileTest, RewritingReplacesTheWholeOldFile) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "list.lst";
+    WriteCountedList(file, {"Alberto", "Bruno", "Carla", "Daniela"});
+    WriteCountedList(file, {"Ana"});
+    EXPECT_EQ(ReadBytes(file), "1\r\n\"Ana\",");
+    WriteCountedList(file, {});
+    EXPECT_EQ(ReadBytes(file), "0\r\n");
+    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"list.lst"});
+}
+
+// --- Reading ---------------------------------------------------------------
+
+struct ParseCase {
+    const char* label;
+    std::string bytes;
+    Items items;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const ParseCase kParseCases[] = {
+    {"EmptyInput", "", {}},
+    {"OnlyBlanks", " \r\n\t\r\n", {}},
+    {"CountZero", "0\r\n", {}},
+    {"CountZeroIgnoresItems", "0\r\n\"A\",", {}},
+    {"NegativeCount", "-2\r\n\"A\",\"B\",", {}},
+    {"GarbageCount", "x\r\n\"A\",", {}},
+    {"MissingCount", "\"A\",\"B\",", {}},
+    {"CountLargerThanItems", "5\r\n\"A\",\"B\",", {"A", "B"}},
+    {"HugeCountFewBytes", "99999999999999999999\r\n\"A\",", {"A"}},
+    {"LargestIntCountNoItems", "2147483647\r\n", {}},
+    {"CountSmallerThanItems", "1\r\n\"A\",\"B\",", {"A"}},
+    {"SpacesInsideQuotesKept",
+     "2\r\n\" A \",\"022 - SPT - Shoptime \",",
+     {" A ", "022 - SPT - Shoptime "}},
+    {"CommaInsideQuotes", "2\r\n\"a, b\",\"c\",", {"a, b", "c"}},
+    {"EmptyQuotedItem", "2\r\n\"\",\"B\",", {"", "B"}},
+    {"Windows1252Bytes", "2\r\n\"Jos\xE9\",\"\x80\",", {"Jos\xE9", "\x80"}},
+    {"NoCommaAfterLastItem", "2\r\n\"A\",\"B\"", {"A", "B"}},
+    {"LineFeedsOnly", "2\n\"A\",\n\"B\",\n", {"A", "B"}},
+    {"BlankNoise", "\r\n  3 \r\n\r\n \"A\" ,\r\n\t\"B\",\n\"C\"\r\n", {"A", "B", "C"}},
+    {"TextAfterClosingQuoteSkipped", "2\r\n\"A\"junk,\"B\",", {"A", "B"}},
+    {"QuoteEndsItem", "2\r\n\"a\"b\",\"c\",", {"a", "c"}},
+    {"UnquotedOnOneLine", "3\r\nAna,  Bruno  ,Carla\r\n", {"Ana", "Bruno", "Carla"}},
+    {"UnquotedOnePerLine", "2\r\nAna \t\r\nBruno", {"Ana", "Bruno"}},
+    {"UnquotedKeepsInnerSpaces", "1\r\n022 - SPT - Shoptime  \r\n", {"022 - SPT - Shoptime"}},
+    {"QuotedAndUnquotedMixed", "3\r\n\"Ana\",Bruno\t,\"Carla\",", {"Ana", "Bruno", "Carla"}},
+    {"UnclosedQuoteRunsToEnd", "3\r\n\"A\",\"B, C\r\nD", {"A", "B, C\r\nD"}},
+    {"NulByteInItem", Bytes("1\r\n\"a\0b\","), {Bytes("a\0b")}},
+};
+
+class CountedListParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CountedListParseTest, ReadsItems) {
+    EXPECT_EQ(ParseCountedList(GetParam().bytes), GetParam().items);
+}
+
+TEST_P(CountedListParseTest, ReadsTheSameFromDisk) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "list.lst";
+    WriteBytes(file, GetParam().bytes);
+    EXPECT_EQ(ReadCountedList(file), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountedListParseTest, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Every prefix of a valid file, as a crash or a full disk may leave it, reads
+// as the items complete so far plus at most a cut last one.
+TEST(CountedListFileTest, ReadsEveryTruncationOfAFile) {
+    const Items items = {"Ana", "Bruno, Jr", "  Carla  "};
+    const std::string bytes = FormatCountedList(items);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        SCOPED_TRACE(length);
+        const Items read = ParseCountedList(std::string_view(bytes).substr(0, length));
+        ASSERT_LE(read.size(), items.size());
+        for (std::size_t i = 0; i + 1 < read.size(); ++i) {
+            EXPECT_EQ(read[i], items[i]);
+        }
+        if (!read.empty()) {
+            EXPECT_EQ(items[read.size() - 1].rfind(read.back(), 0), 0u) << read.back();
+        }
+    }
+    EXPECT_EQ(ParseCountedList(bytes), items);
+}
+
+// --- Files that cannot be written or read ---------------------------------
+
+TEST(CountedListFileTest, WritingIntoAMissingDirectoryThrows) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "missing" / "Rolmena.lst";
+    try {
+        WriteCountedList(target, {"Ana"});
+        FAIL() << "no FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Path(), target);
+        EXPECT_FALSE(error.Reason().empty());
+        EXPECT_NE(std::string(error.what()).find(target.string()), std::string::npos);
+    }
+    EXPECT_TRUE(EntriesOf(dir.Path()).empty());
+}
+
+TEST(CountedListFileTest, WritingBelowARegularFileThrows) {
+    TempDir dir;
+    const fs::path plain = dir.Path() / "plain";
+    WriteBytes(plain, "not a directory");
+    EXPECT_THROW(WriteCountedList(plain / "Rolmena.lst", {"Ana"}), FileError);
+    EXPECT_EQ(ReadBytes(plain), "not a directory");
+    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"plain"});
+}
+
+TEST(CountedListFileTest, FailedReplaceLeavesTargetAndNoTemporaryFile) {
+    TempDir dir;
+    // A directory in the file's place cannot be replaced by a file.
+    const fs::path target = dir.Path() / "Rolmena.lst";
+    fs::create_directory(target);
+    WriteBytes(target / "inside", "kept");
+
+    EXPECT_THROW(WriteCountedList(target, {"Ana"}), FileError);
+
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(ReadBytes(target / "inside"), "kept");
+    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"Rolmena.lst"});
+}
+
+#if defined(__unix__)
+// Lowers the largest file size this process may write, as a full disk would,
+// and puts it back afterwards. Writing past it fails with EFBIG instead of
+// raising SIGXFSZ while the signal is ignored.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        applied_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Applied() const { return applied_; }
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool applied_ = false;
+};
+
+TEST(CountedListFileTest, WriteFailureKeepsTheOldFileWhole) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "Rolmena.lst";
+    const std::string oldBytes = "2\r\n\"Ana\",\"Bruno\",";
+    WriteBytes(target, oldBytes);
+
+    {
+        FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.Applied());
+        try {
+            WriteCountedList(target, {"Alberto", "Bruno", "Carla", "Daniela"});
+            FAIL() << "no FileError";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.Path(), target);
+            EXPECT_FALSE(error.Reason().empty());
+        }
+    }
+
+    EXPECT_EQ(ReadBytes(target), oldBytes);
+    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"Rolmena.lst"});
+}
+#endif
+
+TEST(CountedListFileTest, ReadingWhatCannotBeReadThrows) {
+    TempDir dir;
+    const fs::path plain = dir.Path() / "plain";
+    WriteBytes(plain, "1\r\n\"Ana\",");
+    const fs::path unreadable[] = {
+        dir.Path() / "missing.lst", plain / "Rolmena.lst",
+        dir.Path(),  // a directory is no file, and must not read as an empty list
+    };
+    for (const fs::path& path : unreadable) {
+        SCOPED_TRACE(path);
+        try {
+            const Items items = ReadCountedList(path);
+            ADD_FAILURE() << "no FileError, read " << items.size() << " items";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.Path(), path);
+            EXPECT_FALSE(error.Reason().empty());
+        }
+    }
+}
+
+TEST(CountedListFileTest, FileExistsOnlyForRegularFiles) {
+    TempDir dir;
+    WriteBytes(dir.Path() / "empty.lst", "");
+    fs::create_directory(dir.Path() / "folder.lst");
+    EXPECT_TRUE(FileExists(dir.Path() / "empty.lst"));
+    EXPECT_FALSE(FileExists(dir.Path() / "folder.lst"));
+    EXPECT_FALSE(FileExists(dir.Path() / "missing.lst"));
+    EXPECT_FALSE(FileExists(dir.Path() / "empty.lst" / "below"));
+}
+
+// --- What a data file can hold --------------------------------------------
+
+struct StorableCase {
+    const char* label;
+    std::string utf8;
+    bool storable;
+};
+
+void PrintTo(const StorableCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const StorableCase kStorableCases[] = {
+    {"Empty", "", true},
+    {"Plain", "Ana", true},
+    {"Accented", "ção", true},
+    {"AccentedCapital", "Álvaro", true},
+    {"Euro", "€ 5", true},
+    {"Ellipsis", "a…", true},
+    {"SpacesAndComma", " a, b ", true},
+    {"DoubleQuote", "a\"b", false},
+    {"TypographicQuotesAreFine", "“a”", true},
+    {"Cjk", "日本", false},
+    {"Emoji", "a😀", false},
+    {"LatinExtendedOutsideCodePage", "Ł", false},
+    {"TruncatedSequence", "a\xC3", false},
+    {"LoneContinuationByte", "\x80", false},
+    {"OverlongSlash", "\xC0\xAF", false},
+    {"Surrogate", "\xED\xA0\x80", false},
+    {"Windows1252ByteNotUtf8", "Jos\xE9", false},
+};
+
+class StorableTextTest : public ::testing::TestWithParam<StorableCase> {};
+
+TEST_P(StorableTextTest, Decides) {
+    EXPECT_EQ(IsStorableText(GetParam().utf8), GetParam().storable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorableTextTest, ::testing::ValuesIn(kStorableCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(StorableCharacterTest, AcceptsWhatWindows1252HoldsExceptTheQuote) {
+    for (char32_t accepted : {U'A', U' ', U',', U'ç', U'Á', U'ÿ', U'€', U'Ÿ', U'\'', U'“'}) {
+        EXPECT_TRUE(IsStorableCharacter(accepted)) << static_cast<unsigned>(accepted);
+    }
+    for (char32_t refused : {U'"', U'日', U'😀', U'Ł', char32_t{0x110000}}) {
+        EXPECT_FALSE(IsStorableCharacter(refused)) << static_cast<unsigned>(refused);
+    }
+}
+
+}  // namespace
+}  // namespace rolmena

@@ -1,1 +1,260 @@
+#include "core/listing_file.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/counted_list_file.h"
+#include "core/listing.h"
+#include "core/win1252.h"
+#include "platform/testing/fixed_clock.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "tests/support/temp_dir.h"
+
+namespace rolmena {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ReadBytes;
+using testing::WriteBytes;
+using win1252::FromUtf8Literal;
+
+// The text of an entry from its pieces: the opening ("Fev 15 Qui" for a
+// display line, "02 15" for a key), the time, the channel's three columns, the
+// programme (padded to its 48 columns) and the closing year, weekday and kind.
+std::string Entry(std::string_view opening, std::string_view time, std::string_view channel,
+                  std::string_view programme, std::string_view closing) {
+    std::string field(programme);
+    field.resize(48, ' ');
+    return std::string(opening) + "  -  " + std::string(time) + "  - " + std::string(channel) +
+           "  -  " + field + std::string(closing);
+}
+
+// An entry on channel 32 called "Jornal", in capitals when special.
+std::string Jornal(std::string_view opening, std::string_view time, std::string_view closing) {
+    const bool special = closing.ends_with('E');
+    return Entry(opening, time, " 32", special ? "JORNAL" : "Jornal", closing);
+}
+
+class ListingFile : public ::testing::Test {
+  protected:
+    void WriteLines(const std::vector<std::string>& lines) {
+        WriteBytes(file_, FormatCountedList(lines));
+    }
+
+    rolmena::testing::TempDir dir_;
+    fs::path file_ = dir_.Path() / "Ana.pgl";
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(ListingFile, SavesTheDisplayLinesAsACountedList) {
+    Listing listing;
+    const DateTime now = At(2024y / 2 / 15, 18, 17);
+    ASSERT_EQ(listing.Add({.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"},
+                          now, dialogs_),
+              AddResult::Added);
+    ASSERT_EQ(listing.Add({.month = 2,
+                           .day = 17,
+                           .hour = 21,
+                           .minute = 15,
+                           .channel = 5,
+                           .programme = FromUtf8Literal("ação"),
+                           .kind = EntryKind::Special},
+                          now, dialogs_),
+              AddResult::Added);
+
+    SaveListing(file_, listing);
+
+    EXPECT_EQ(ReadBytes(file_),
+              FromUtf8Literal("2\r\n"
+                              "\"Fev 16 Sex  -  08:00  -  32  -  Jornal                     "
+                              "                     24SexN\","
+                              "\"FEV 17 SÁB  -  21:15  -   5  -  AÇÃO                       "
+                              "                     24SÁBE\","));
+}
+
+TEST_F(ListingFile, SavesAnEmptyListingAsACountOfNought) {
+    SaveListing(file_, Listing());
+    EXPECT_EQ(ReadBytes(file_), "0\r\n");
+}
+
+TEST(ExpiryTable, RetainsALineOnlyWhileItsTimeIsToCome) {
+    struct Case {
+        const char* label;
+        DateTime now;
+        std::string line;
+        std::string key;  // empty when the line is dropped
+    };
+    const DateTime at1817 = At(2024y / 2 / 15, 18, 17);  // rounded to 18:15
+    const Case cases[] = {
+        {"today at the current five-minute mark", at1817, Jornal("Fev 15 Qui", "18:15", "24QuiN"),
+         Jornal("02 15", "18:15", "24QuiN")},
+        {"today, the mark before", at1817, Jornal("Fev 15 Qui", "18:10", "24QuiN"), ""},
+        {"today, the next mark", at1817, Jornal("Fev 15 Qui", "18:20", "24QuiN"),
+         Jornal("02 15", "18:20", "24QuiN")},
+        {"today at hour 24", at1817, Jornal("Fev 15 Qui", "24:00", "24QuiN"),
+         Jornal("02 15", "24:00", "24QuiN")},
+        {"yesterday late", at1817, Jornal("Fev 14 Qua", "23:55", "24QuaN"), ""},
+        {"tomorrow early", at1817, Jornal("Fev 16 Sex", "08:00", "24SexN"),
+         Jornal("02 16", "08:00", "24SexN")},
+        {"last month", at1817, Jornal("Jan 31 Qua", "23:55", "24QuaN"), ""},
+        {"next month", at1817, Jornal("Mar 01 Sex", "00:00", "24SexN"),
+         Jornal("03 01", "00:00", "24SexN")},
+        {"at 18:15, the line for 18:15", At(2024y / 2 / 15, 18, 15),
+         Jornal("Fev 15 Qui", "18:15", "24QuiN"), Jornal("02 15", "18:15", "24QuiN")},
+        {"at 18:14, the line for 18:10", At(2024y / 2 / 15, 18, 14),
+         Jornal("Fev 15 Qui", "18:10", "24QuiN"), Jornal("02 15", "18:10", "24QuiN")},
+
+        // A hand-edited month in small letters is still recognised, and the
+        // line is kept as it was read.
+        {"month in small letters", at1817, Jornal("fev 16 Sex", "08:00", "24SexN"),
+         Jornal("02 16", "08:00", "24SexN")},
+
+        // A special line is in capitals throughout; so is its key from the
+        // sixth column on.
+        {"special, the current mark", at1817, Jornal("FEV 15 QUI", "18:15", "24QUIE"),
+         Jornal("02 15", "18:15", "24QUIE")},
+        {"special, the mark before", at1817, Jornal("FEV 15 QUI", "18:10", "24QUIE"), ""},
+        {"special with accents", at1817,
+         Entry("FEV 17 " + FromUtf8Literal("SÁB"), "21:15", "  5", FromUtf8Literal("AÇÃO"),
+               "24" + FromUtf8Literal("SÁB") + "E"),
+         Entry("02 17", "21:15", "  5", FromUtf8Literal("AÇÃO"),
+               "24" + FromUtf8Literal("SÁB") + "E")},
+
+        // Next year's line, and the same line once its year has come.
+        {"next year's line, seen this year", at1817, Jornal("Fev 14 Sex", "20:00", "25SexN"),
+         Jornal("14 14", "20:00", "25SexN")},
+        {"next January, seen in December", At(2024y / 12 / 20, 10, 0),
+         Jornal("Jan 09 Qui", "09:00", "25QuiN"), Jornal("13 09", "09:00", "25QuiN")},
+        {"that January line, seen in January after its day", At(2025y / 1 / 10, 9, 0),
+         Jornal("Jan 09 Qui", "09:00", "25QuiN"), ""},
+        {"a January line, its own day and mark", At(2025y / 1 / 10, 9, 0),
+         Jornal("Jan 10 Sex", "09:00", "25SexN"), Jornal("01 10", "09:00", "25SexN")},
+        {"a January line, its own day, the mark before", At(2025y / 1 / 10, 9, 0),
+         Jornal("Jan 10 Sex", "08:55", "25SexN"), ""},
+
+        // Any year other than this one counts as the next one.
+        {"last year's line", at1817, Jornal("Jan 05 Qui", "10:00", "23QuiN"),
+         Jornal("13 05", "10:00", "23QuiN")},
+        {"last December, seen on New Year's Day", At(2025y / 1 / 1, 0, 0),
+         Jornal("Dez 31 Ter", "23:55", "24TerN"), Jornal("24 31", "23:55", "24TerN")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.line.size(), kDisplayLineLength);
+        rolmena::testing::TempDir dir;
+        const fs::path file = dir.Path() / "Ana.pgl";
+        WriteBytes(file, FormatCountedList({c.line}));
+
+        Listing listing;
+        LoadListing(file, c.now, listing);
+
+        if (c.key.empty()) {
+            EXPECT_TRUE(listing.Empty());
+            EXPECT_TRUE(listing.Keys().Empty());
+        } else {
+            EXPECT_EQ(listing.Lines(), std::vector<std::string>{c.line});
+            EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{c.key});
+        }
+    }
+}
+
+TEST_F(ListingFile, PassesOverLinesThatAreNotDisplayLines) {
+    const std::string valid = Jornal("Fev 16 Sex", "08:00", "24SexN");
+    WriteLines({
+        "",
+        "Fev",
+        "Fev 16 Sex",  // ten characters
+        "Fev 16 Sex  -  08:00",
+        valid.substr(0, kDisplayLineLength - 1),  // one column short
+        Jornal("Xyz 16 Sex", "08:00", "24SexN"),
+        Jornal("16 Fev Sex", "08:00", "24SexN"),
+        Jornal(" Fe 16 Sex", "08:00", "24SexN"),
+        valid,
+    });
+
+    Listing listing;
+    LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing);
+
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{valid});
+    EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{Jornal("02 16", "08:00", "24SexN")});
+}
+
+TEST_F(ListingFile, AppendsLinesInFileOrderAndKeysInTheirSortedPlace) {
+    const std::string tomorrow = Entry("Fev 16 Sex", "08:00", " 32", "Manha", "24SexN");
+    const std::string nextYear = Entry("Fev 14 Sex", "10:00", "  5", "Daqui a um ano", "25SexN");
+    const std::string past = Entry("Fev 15 Qui", "10:00", " 32", "Passou", "24QuiN");
+    const std::string tonight = Entry("FEV 15 QUI", "20:00", "123", "HOJE", "24QUIE");
+    WriteLines({tomorrow, nextYear, past, tonight});
+
+    Listing listing;
+    LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing);
+
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{tomorrow, nextYear, tonight}));
+    EXPECT_EQ(listing.Keys().Items(),
+              (std::vector<std::string>{
+                  Entry("02 15", "20:00", "123", "HOJE", "24QUIE"),
+                  Entry("02 16", "08:00", " 32", "Manha", "24SexN"),
+                  Entry("14 14", "10:00", "  5", "Daqui a um ano", "25SexN"),
+              }));
+}
+
+TEST_F(ListingFile, NoFileAddsNothing) {
+    Listing listing;
+    LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing);
+
+    EXPECT_TRUE(listing.Empty());
+    EXPECT_TRUE(listing.Keys().Empty());
+    EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(ListingFile, RoundTripDropsWhatPassedOvernight) {
+    Listing listing;
+    const DateTime evening = At(2024y / 2 / 15, 23, 50);
+    ASSERT_EQ(listing.Add({.month = 2, .day = 15, .hour = 23, .minute = 55, .programme = "Tarde"},
+                          evening, dialogs_),
+              AddResult::Added);
+    ASSERT_EQ(listing.Add({.month = 2,
+                           .day = 16,
+                           .channel = 7,
+                           .programme = FromUtf8Literal("ação"),
+                           .kind = EntryKind::Special},
+                          evening, dialogs_),
+              AddResult::Added);
+    ASSERT_EQ(listing.Add({.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Manha"},
+                          evening, dialogs_),
+              AddResult::Added);
+    dialogs_.QueueAnswer(Answer::Yes);
+    ASSERT_EQ(listing.Add({.month = 2, .day = 14, .hour = 10, .programme = "Daqui a um ano"},
+                          evening, dialogs_),
+              AddResult::Added);
+    ASSERT_EQ(listing.Size(), 4u);
+    SaveListing(file_, listing);
+
+    Listing reopened;
+    LoadListing(file_, At(2024y / 2 / 16, 0, 2), reopened);
+
+    // 23:55 of the day before has passed; midnight is the current mark.
+    const std::vector<std::string> lines = {listing.Lines()[1], listing.Lines()[2],
+                                            listing.Lines()[3]};
+    EXPECT_EQ(reopened.Lines(), lines);
+    EXPECT_EQ(reopened.Keys().Items(),
+              (std::vector<std::string>{
+                  Entry("02 16", "00:00", "  7", FromUtf8Literal("AÇÃO"), "24SEXE"),
+                  Entry("02 16", "08:00", " 32", "Manha", "24SexN"),
+                  Entry("14 14", "10:00", "  0", "Daqui a um ano", "25SexN"),
+              }));
+    EXPECT_EQ(lines[0].substr(0, 10), "FEV 16 SEX");
+
+    // The restored keys give back the very lines that were saved.
+    reopened.RebuildDisplay();
+    EXPECT_EQ(reopened.Lines(), lines);
+}
+
+}  // namespace
+}  // namespace rolmena

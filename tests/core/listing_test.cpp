@@ -1,1 +1,421 @@
+#include "core/listing.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/win1252.h"
+#include "platform/testing/fixed_clock.h"
+#include "platform/testing/scripted_dialogs.h"
+
+namespace rolmena {
+
+// Readable failures when the boxes shown differ from those expected.
+static void PrintTo(const Message& message, std::ostream* out) {
+    *out << "{\"" << message.text << "\", buttons " << static_cast<int>(message.buttons)
+         << ", icon " << static_cast<int>(message.icon) << ", \"" << message.title << "\"}";
+}
+
+namespace {
+
+namespace chr = std::chrono;
+using namespace std::chrono_literals;
+using win1252::FromUtf8Literal;
+
+const Message kNextYearQuestion{"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo,
+                                Icon::Question, "Horário passado"};
+const Message kReviewDayAndMonth{"Reveja as marcações do dia e mês.", Buttons::Ok, Icon::None,
+                                 "Correção"};
+const Message kPastTime{"Já passou este horário! Reveja-o.", Buttons::Ok, Icon::None,
+                        "Horário passado"};
+const Message kNoSuchDate{"Esta data não existe! Reveja-a.", Buttons::Ok, Icon::None, "Correção"};
+
+// The programme columns 28..75 of a key (33..80 of a display line): the text,
+// then spaces.
+std::string Field(std::string_view programme) {
+    std::string field(programme);
+    field.resize(48, ' ');
+    return field;
+}
+
+// The programme text of a key or a display line, without its trailing spaces.
+std::string ProgrammeOfKey(std::string_view key) {
+    const std::string_view field = key.substr(27, 48);
+    return std::string(field.substr(0, field.find_last_not_of(' ') + 1));
+}
+std::string ProgrammeOfLine(std::string_view line) {
+    return ProgrammeOfKey(line.substr(5));
+}
+
+TEST(ListingEntryText, KeyAndDisplayLineKeepTheirColumns) {
+    const std::string forty = "Quarenta caracteres de programa, 1234567";
+    ASSERT_EQ(forty.size(), 40u);
+    struct Case {
+        const char* label;
+        int keyMonth;
+        int day;
+        int hour;
+        int minute;
+        int channel;
+        std::string programme;
+        chr::year_month_day date;
+        EntryKind kind;
+        std::string key;
+        std::string line;
+    };
+    // A key: month, day, time, the channel right-aligned in columns 20..22, the
+    // programme in 28..75, year, weekday, kind. A line: month name, day,
+    // weekday, then the key from its sixth column on.
+    const Case cases[] = {
+        {"channel of two digits", 2, 16, 20, 30, 32, "Jornal", 2024y / 2 / 16, EntryKind::Normal,
+         "02 16  -  20:30  -  32  -  " + Field("Jornal") + "24SexN",
+         "Fev 16 Sex  -  20:30  -  32  -  " + Field("Jornal") + "24SexN"},
+        {"channel 0, empty programme, midnight", 3, 5, 0, 0, 0, "", 2024y / 3 / 5,
+         EntryKind::Normal, "03 05  -  00:00  -   0  -  " + std::string(48, ' ') + "24TerN",
+         "Mar 05 Ter  -  00:00  -   0  -  " + std::string(48, ' ') + "24TerN"},
+        {"channel of three digits, 40 characters, hour 24", 12, 31, 24, 55, 123, forty,
+         2024y / 12 / 31, EntryKind::Normal,
+         "12 31  -  24:55  - 123  -  " + forty + "        " + "24TerN",
+         "Dez 31 Ter  -  24:55  - 123  -  " + forty + "        " + "24TerN"},
+        {"41 characters are cut to 40", 4, 1, 9, 5, 7, forty + "X", 2024y / 4 / 1,
+         EntryKind::Normal, "04 01  -  09:05  -   7  -  " + forty + "        " + "24SegN",
+         "Abr 01 Seg  -  09:05  -   7  -  " + forty + "        " + "24SegN"},
+        {"far longer text is cut to 40", 4, 1, 9, 5, 7, forty + forty, 2024y / 4 / 1,
+         EntryKind::Normal, "04 01  -  09:05  -   7  -  " + forty + "        " + "24SegN",
+         "Abr 01 Seg  -  09:05  -   7  -  " + forty + "        " + "24SegN"},
+        {"next year's month", 14, 14, 20, 0, 5, "Filme", 2025y / 2 / 14, EntryKind::Normal,
+         "14 14  -  20:00  -   5  -  " + Field("Filme") + "25SexN",
+         "Fev 14 Sex  -  20:00  -   5  -  " + Field("Filme") + "25SexN"},
+        {"special entry: the line in capitals", 2, 17, 21, 15, 32, FromUtf8Literal("ação"),
+         2024y / 2 / 17, EntryKind::Special,
+         "02 17  -  21:15  -  32  -  " + Field(FromUtf8Literal("ação")) + "24" +
+             FromUtf8Literal("Sáb") + "E",
+         "FEV 17 " + FromUtf8Literal("SÁB") + "  -  21:15  -  32  -  " +
+             Field(FromUtf8Literal("AÇÃO")) + "24" + FromUtf8Literal("SÁB") + "E"},
+        {"normal entry: the line keeps the case", 2, 17, 21, 15, 32, FromUtf8Literal("ação"),
+         2024y / 2 / 17, EntryKind::Normal,
+         "02 17  -  21:15  -  32  -  " + Field(FromUtf8Literal("ação")) + "24" +
+             FromUtf8Literal("Sáb") + "N",
+         "Fev 17 " + FromUtf8Literal("Sáb") + "  -  21:15  -  32  -  " +
+             Field(FromUtf8Literal("ação")) + "24" + FromUtf8Literal("Sáb") + "N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.key.size(), kEntryKeyLength);
+        ASSERT_EQ(c.line.size(), kDisplayLineLength);
+        const std::string key = MakeEntryKey(c.keyMonth, c.day, c.hour, c.minute, c.channel,
+                                             c.programme, c.date, c.kind);
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(DisplayLineFromKey(key), c.line);
+    }
+}
+
+TEST(ListingEntryText, AKeyShorterThanTheLayoutGivesTheColumnsItHas) {
+    // Not a key the program makes; the line is built without reading past it.
+    EXPECT_EQ(DisplayLineFromKey("14 16  -  08:00"), "Fev 16   -  08:00");
+    EXPECT_EQ(DisplayLineFromKey("03"), "Mar ");
+}
+
+class ListingAdd : public ::testing::Test {
+  protected:
+    // The agenda's request for an entry, with a channel and programme that
+    // the test does not care about.
+    static EntryRequest Request(int month, int day, int hour, int minute, int channel = 32,
+                                std::string programme = "Jornal",
+                                EntryKind kind = EntryKind::Normal) {
+        return EntryRequest{.month = month,
+                            .day = day,
+                            .hour = hour,
+                            .minute = minute,
+                            .channel = channel,
+                            .programme = std::move(programme),
+                            .kind = kind};
+    }
+
+    AddResult Add(const EntryRequest& request) { return listing_.Add(request, now_, dialogs_); }
+
+    std::vector<std::string> KeyProgrammes() const {
+        std::vector<std::string> programmes;
+        for (const std::string& key : listing_.Keys()) {
+            programmes.push_back(ProgrammeOfKey(key));
+        }
+        return programmes;
+    }
+    std::vector<std::string> LineProgrammes() const {
+        std::vector<std::string> programmes;
+        for (const std::string& line : listing_.Lines()) {
+            programmes.push_back(ProgrammeOfLine(line));
+        }
+        return programmes;
+    }
+
+    DateTime now_ = At(2024y / 2 / 15, 18, 17);
+    ScriptedDialogs dialogs_;
+    Listing listing_;
+};
+
+TEST_F(ListingAdd, RefusesATimeThatHasPassedToday) {
+    struct Case {
+        const char* label;
+        DateTime now;
+        int month;
+        int day;
+        int hour;
+        int minute;
+        bool added;
+    };
+    const DateTime at1817 = At(2024y / 2 / 15, 18, 17);
+    const Case cases[] = {
+        {"the five-minute mark just passed", at1817, 2, 15, 18, 15, false},
+        {"the next mark", at1817, 2, 15, 18, 20, true},
+        {"earlier in the hour", at1817, 2, 15, 18, 10, false},
+        {"an earlier hour, later minute", at1817, 2, 15, 17, 55, false},
+        {"midnight today", at1817, 2, 15, 0, 0, false},
+        {"a later hour, earlier minute", at1817, 2, 15, 19, 0, true},
+        {"the current minute itself", At(2024y / 2 / 15, 18, 15), 2, 15, 18, 15, false},
+        {"the mark after the current minute", At(2024y / 2 / 15, 18, 15), 2, 15, 18, 20, true},
+        {"a minute before the mark", At(2024y / 2 / 15, 18, 14), 2, 15, 18, 15, true},
+        {"hour 24 late at night", At(2024y / 2 / 15, 23, 59), 2, 15, 24, 0, true},
+        {"tomorrow at an earlier hour", at1817, 2, 16, 8, 0, true},
+        {"the same day of next month", at1817, 3, 15, 8, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        now_ = c.now;
+        listing_.Clear();
+        dialogs_.ClearRecord();
+        const AddResult result = Add(Request(c.month, c.day, c.hour, c.minute));
+        if (c.added) {
+            EXPECT_EQ(result, AddResult::Added);
+            EXPECT_TRUE(dialogs_.Shown().empty());
+            EXPECT_EQ(listing_.Size(), 1u);
+        } else {
+            EXPECT_EQ(result, AddResult::Abandoned);
+            EXPECT_EQ(dialogs_.Shown(), std::vector<Message>{kPastTime});
+            EXPECT_TRUE(listing_.Empty());
+            EXPECT_TRUE(listing_.Keys().Empty());
+        }
+    }
+}
+
+TEST_F(ListingAdd, DayBeforeTodayGoesToNextYearWhenTheUserSaysSo) {
+    ASSERT_EQ(Add(Request(12, 31, 23, 55, 1, "Fim do ano")), AddResult::Added);
+    ASSERT_EQ(Add(Request(2, 16, 8, 0, 1, "Amanha")), AddResult::Added);
+    ASSERT_TRUE(dialogs_.Shown().empty());
+
+    dialogs_.QueueAnswer(Answer::Yes);
+    EXPECT_EQ(Add(Request(2, 14, 20, 0, 5, "Filme")), AddResult::Added);
+
+    EXPECT_EQ(dialogs_.Shown(), std::vector<Message>{kNextYearQuestion});
+    EXPECT_TRUE(dialogs_.ScriptUsedUp());
+    ASSERT_EQ(listing_.Size(), 3u);
+    // 14 February 2025 is a Friday (this year's was a Wednesday); it comes
+    // after 31 December.
+    EXPECT_EQ(listing_.Keys()[2], "14 14  -  20:00  -   5  -  " + Field("Filme") + "25SexN");
+    EXPECT_EQ(listing_.Lines()[2], "Fev 14 Sex  -  20:00  -   5  -  " + Field("Filme") + "25SexN");
+    EXPECT_EQ(ProgrammeOfLine(listing_.Lines()[1]), "Fim do ano");
+}
+
+TEST_F(ListingAdd, DayBeforeTodayIsRefusedWhenTheUserSaysNo) {
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
+    const std::vector<std::string> linesBefore = listing_.Lines();
+    const std::vector<std::string> keysBefore = listing_.Keys().Items();
+
+    dialogs_.QueueAnswer(Answer::No);
+    EXPECT_EQ(Add(Request(2, 14, 20, 0)), AddResult::Abandoned);
+
+    EXPECT_EQ(dialogs_.Shown(), (std::vector<Message>{kNextYearQuestion, kReviewDayAndMonth}));
+    EXPECT_EQ(listing_.Lines(), linesBefore);
+    EXPECT_EQ(listing_.Keys().Items(), keysBefore);
+}
+
+TEST_F(ListingAdd, TwentyNinthOfFebruaryIsRefusedInAYearWithoutIt) {
+    struct Case {
+        const char* label;
+        DateTime now;
+        std::optional<Answer> answer;  // to the next-year question, when it is asked
+        std::vector<Message> shown;
+        std::string key;  // empty when refused
+    };
+    const Case cases[] = {
+        {"next year is 2026",
+         At(2025y / 3 / 10, 9, 0),
+         Answer::Yes,
+         {kNextYearQuestion, kNoSuchDate},
+         ""},
+        {"next year is 2025",
+         At(2024y / 3 / 10, 9, 0),
+         Answer::Yes,
+         {kNextYearQuestion, kNoSuchDate},
+         ""},
+        {"2100 is divisible by 4 but has no 29 February",
+         At(2100y / 1 / 10, 9, 0),
+         std::nullopt,
+         {kNoSuchDate},
+         ""},
+        {"this year has it",
+         At(2024y / 1 / 10, 9, 0),
+         std::nullopt,
+         {},
+         "02 29  -  20:00  -  32  -  " + Field("Jornal") + "24QuiN"},
+        {"next year has it",
+         At(2023y / 3 / 10, 9, 0),
+         Answer::Yes,
+         {kNextYearQuestion},
+         "14 29  -  20:00  -  32  -  " + Field("Jornal") + "24QuiN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        now_ = c.now;
+        listing_.Clear();
+        dialogs_.ClearRecord();
+        if (c.answer) {
+            dialogs_.QueueAnswer(*c.answer);
+        }
+        const AddResult result = Add(Request(2, 29, 20, 0));
+        EXPECT_EQ(dialogs_.Shown(), c.shown);
+        EXPECT_TRUE(dialogs_.ScriptUsedUp());
+        if (c.key.empty()) {
+            EXPECT_EQ(result, AddResult::Abandoned);
+            EXPECT_TRUE(listing_.Empty());
+            EXPECT_TRUE(listing_.Keys().Empty());
+        } else {
+            EXPECT_EQ(result, AddResult::Added);
+            ASSERT_EQ(listing_.Size(), 1u);
+            EXPECT_EQ(listing_.Keys()[0], c.key);
+        }
+    }
+}
+
+TEST_F(ListingAdd, ListsEntriesChronologicallyThenByChannelThenByProgramme) {
+    // Added out of order; next year's answers are Yes.
+    dialogs_.QueueAnswer(Answer::Yes);
+    dialogs_.QueueAnswer(Answer::Yes);
+    const EntryRequest requests[] = {
+        Request(2, 16, 8, 0, 32, "beta"),
+        Request(2, 14, 10, 0, 32, "Daqui a um ano"),  // next year
+        Request(2, 16, 8, 0, 32, "Alfa"),
+        Request(2, 16, 8, 5, 1, "Depois"),
+        Request(2, 16, 8, 0, 123, "Canal cento"),
+        Request(12, 31, 23, 55, 0, "Fim do ano"),
+        Request(2, 16, 24, 0, 0, "Meia-noite"),
+        Request(1, 1, 0, 0, 0, "Ano novo"),  // next year
+        Request(2, 16, 8, 0, 5, "Canal cinco"),
+        Request(2, 17, 0, 0, 0, "Depois da meia-noite"),
+        Request(2, 16, 8, 0, 32, "Cinema", EntryKind::Special),
+        Request(2, 15, 20, 0, 32, "Hoje"),
+    };
+    for (const EntryRequest& request : requests) {
+        ASSERT_EQ(Add(request), AddResult::Added) << request.programme;
+        // Every add rewrites the display lines in the order of the keys.
+        ASSERT_EQ(LineProgrammes().size(), KeyProgrammes().size());
+        for (std::size_t i = 0; i < listing_.Size(); ++i) {
+            ASSERT_EQ(win1252::Compare(LineProgrammes()[i], KeyProgrammes()[i]), 0)
+                << "after adding " << request.programme << ", entry " << i;
+        }
+    }
+    EXPECT_TRUE(dialogs_.ScriptUsedUp());
+
+    const std::vector<std::string> expected = {
+        "Hoje",         // 15 February 20:00
+        "Canal cinco",  // 16 February 08:00: channel 5,
+        "Alfa",         // then channel 32, the programme ignoring case,
+        "beta",
+        "Cinema",
+        "Canal cento",           // then channel 123
+        "Depois",                // 08:05
+        "Meia-noite",            // 24:00
+        "Depois da meia-noite",  // 17 February 00:00
+        "Fim do ano",            // 31 December
+        "Ano novo",              // next year's 1 January
+        "Daqui a um ano",        // next year's 14 February
+    };
+    EXPECT_EQ(KeyProgrammes(), expected);
+    std::vector<std::string> expectedLines = expected;
+    expectedLines[4] = "CINEMA";
+    EXPECT_EQ(LineProgrammes(), expectedLines);
+    EXPECT_EQ(listing_.Lines()[4].substr(0, 10), "FEV 16 SEX");
+    EXPECT_EQ(listing_.Keys()[10].substr(0, 5), "13 01");
+}
+
+TEST_F(ListingAdd, KeepsTwoIdenticalEntries) {
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
+
+    const std::string key = "02 16  -  08:00  -  32  -  " + Field("Jornal") + "24SexN";
+    const std::string line = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Jornal") + "24SexN";
+    EXPECT_EQ(listing_.Keys().Items(), (std::vector<std::string>{key, key}));
+    EXPECT_EQ(listing_.Lines(), (std::vector<std::string>{line, line}));
+}
+
+TEST(ListingRebuild, RewritesEveryLineInTheOrderOfTheKeys) {
+    const std::string earlyKey = "02 16  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    const std::string earlyLine = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    const std::string lateKey = "02 16  -  22:00  -  32  -  " + Field("Tarde") + "24SexE";
+    const std::string lateLine = "FEV 16 SEX  -  22:00  -  32  -  " + Field("TARDE") + "24SEXE";
+
+    // Lines restored in an order that is not the keys' own.
+    Listing listing;
+    listing.AppendRestored(lateKey, lateLine);
+    listing.AppendRestored(earlyKey, earlyLine);
+    ASSERT_EQ(listing.Lines(), (std::vector<std::string>{lateLine, earlyLine}));
+    ASSERT_EQ(listing.Keys().Items(), (std::vector<std::string>{earlyKey, lateKey}));
+
+    listing.RebuildDisplay();
+
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{earlyLine, lateLine}));
+    EXPECT_EQ(listing.Keys().Items(), (std::vector<std::string>{earlyKey, lateKey}));
+}
+
+TEST(ListingDelete, RemovesTheEntryFromBothListsOnlyWhenTheIndexNamesOne) {
+    struct Case {
+        std::size_t index;
+        bool deleted;
+        std::vector<std::string> remaining;
+    };
+    const Case cases[] = {
+        {0, true, {"Dois", "Tres"}},
+        {1, true, {"Um", "Tres"}},
+        {2, true, {"Um", "Dois"}},
+        {3, false, {"Um", "Dois", "Tres"}},  // the number of entries
+        {4, false, {"Um", "Dois", "Tres"}},
+        {std::numeric_limits<std::size_t>::max(), false, {"Um", "Dois", "Tres"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index);
+        Listing listing;
+        ScriptedDialogs dialogs;
+        const DateTime now = At(2024y / 2 / 15, 18, 17);
+        listing.Add(EntryRequest{.month = 3, .day = 3, .programme = "Tres"}, now, dialogs);
+        listing.Add(EntryRequest{.month = 3, .day = 1, .programme = "Um"}, now, dialogs);
+        listing.Add(EntryRequest{.month = 3, .day = 2, .programme = "Dois"}, now, dialogs);
+        ASSERT_EQ(listing.Size(), 3u);
+
+        EXPECT_EQ(listing.Delete(c.index), c.deleted);
+
+        std::vector<std::string> keyProgrammes;
+        for (const std::string& key : listing.Keys()) {
+            keyProgrammes.push_back(ProgrammeOfKey(key));
+        }
+        std::vector<std::string> lineProgrammes;
+        for (const std::string& line : listing.Lines()) {
+            lineProgrammes.push_back(ProgrammeOfLine(line));
+        }
+        EXPECT_EQ(keyProgrammes, c.remaining);
+        EXPECT_EQ(lineProgrammes, c.remaining);
+    }
+
+    Listing empty;
+    EXPECT_FALSE(empty.Delete(0));
+    EXPECT_TRUE(empty.Empty());
+}
+
+}  // namespace
+}  // namespace rolmena
