@@ -13,7 +13,7 @@
 #include "core/win1252.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/scripted_dialogs.h"
-#include "tests/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace rolmena {
 namespace {
