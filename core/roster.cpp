@@ -80,7 +80,8 @@ std::optional<std::string> Roster::AddName(Dialogs& dialogs) {
     if (!refusals.empty()) {
         return std::nullopt;
     }
-    std::string name = win1252::FromUtf8Literal(answer);
+    // Every character fits the code page: the file-name test refused any other.
+    std::string name = *win1252::FromUtf8(answer);
     names_.Insert(name);
     return name;
 }
