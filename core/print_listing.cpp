@@ -61,6 +61,7 @@ void PrintListing(Printer& printer, std::string_view owner, const std::vector<st
     printer.SetX(kLeftMargin);
     printer.Print(kColumnHeading);
     printer.EndLine();
+    printer.KeepLineAsPageHeading();
     printer.SetUnderline(false);
 
     std::string groupMonth;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,12 @@ class Dialogs {
     // A one-line entry field, empty at first, with OK and Cancel. OK gives the
     // text exactly as typed (UTF-8); Cancel gives the empty text.
     virtual std::string InputBox(std::string_view prompt, std::string_view title) = 0;
+
+    // Asks where to save a file, offering `suggested`; `filter` names the kind
+    // of file ("Arquivos PDF (*.pdf)"). Nothing when the user cancels.
+    virtual std::optional<std::filesystem::path> SaveFileName(
+        std::string_view title, const std::filesystem::path& suggested,
+        std::string_view filter) = 0;
 };
 
 }  // namespace rolmena

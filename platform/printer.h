@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 
 namespace rolmena {
@@ -31,8 +34,30 @@ class Printer {
     virtual void Print(std::string_view text) = 0;
     // x back to 0, y down by one line of the current font.
     virtual void EndLine() = 0;
+    // The line just ended is printed again at the top of every later page, so
+    // that a long document keeps its column heading on each page.
+    virtual void KeepLineAsPageHeading() = 0;
     // Sends the document to the printer.
     virtual void EndDocument() = 0;
+};
+
+// A printer that cannot be reached, or a document that could not be sent or
+// written. The message is UTF-8 and fit to show to the user.
+class PrinterError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a document can go.
+class PrintDevices {
+  public:
+    virtual ~PrintDevices() = default;
+
+    // One document for the system's default printer; nullptr when the system
+    // has no printer.
+    virtual std::unique_ptr<Printer> DefaultPrinter() = 0;
+    // One document written as a PDF file.
+    virtual std::unique_ptr<Printer> PdfFile(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace rolmena

@@ -12,6 +12,20 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  # The screens and printing
+  qt6-base-dev
+  qt6-qpa-plugins
+  fonts-liberation2
+  fontconfig
+  # A real print queue that writes PDF files, for the end-to-end print test
+  cups
+  cups-client
+  cups-bsd
+  printer-driver-cups-pdf
+  poppler-utils
+  # Running the program where there is no display
+  xvfb
+  xauth
 )
 
 missing=()

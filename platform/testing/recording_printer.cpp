@@ -54,8 +54,64 @@ void RecordingPrinter::EndLine() {
     operations_.push_back("EndLine");
 }
 
+void RecordingPrinter::KeepLineAsPageHeading() {
+    operations_.push_back("KeepLineAsPageHeading");
+}
+
 void RecordingPrinter::EndDocument() {
     operations_.push_back("EndDocument");
+}
+
+namespace {
+
+// Hands every operation to a recording printer that outlives it, and fails at
+// the end of the document when told to.
+class SharedRecordingPrinter : public Printer {
+  public:
+    SharedRecordingPrinter(std::shared_ptr<RecordingPrinter> target,
+                           std::optional<std::string> failure)
+        : target_(std::move(target)), failure_(std::move(failure)) {}
+
+    void SetPaperSize(PaperSize size) override { target_->SetPaperSize(size); }
+    void ResetScale() override { target_->ResetScale(); }
+    void SetX(int twips) override { target_->SetX(twips); }
+    void SetY(int twips) override { target_->SetY(twips); }
+    void SetFontName(std::string_view name) override { target_->SetFontName(name); }
+    void SetFontSize(double points) override { target_->SetFontSize(points); }
+    void SetBold(bool bold) override { target_->SetBold(bold); }
+    void SetUnderline(bool underline) override { target_->SetUnderline(underline); }
+    void Print(std::string_view text) override { target_->Print(text); }
+    void EndLine() override { target_->EndLine(); }
+    void KeepLineAsPageHeading() override { target_->KeepLineAsPageHeading(); }
+    void EndDocument() override {
+        target_->EndDocument();
+        if (failure_) {
+            throw PrinterError(*failure_);
+        }
+    }
+
+  private:
+    std::shared_ptr<RecordingPrinter> target_;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> RecordingPrintDevices::Open(std::string destination) {
+    auto recorder = std::make_shared<RecordingPrinter>();
+    documents_.push_back({std::move(destination), recorder});
+    return std::make_unique<SharedRecordingPrinter>(recorder, failure_);
+}
+
+std::unique_ptr<Printer> RecordingPrintDevices::DefaultPrinter() {
+    if (!hasDefaultPrinter_) {
+        return nullptr;
+    }
+    return Open("default");
+}
+
+std::unique_ptr<Printer> RecordingPrintDevices::PdfFile(const std::filesystem::path& file) {
+    return Open(file.string());
 }
 
 }  // namespace rolmena

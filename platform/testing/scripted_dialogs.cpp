@@ -46,4 +46,16 @@ std::string ScriptedDialogs::InputBox(std::string_view prompt, std::string_view 
     return text;
 }
 
+std::optional<std::filesystem::path> ScriptedDialogs::SaveFileName(
+    std::string_view title, const std::filesystem::path& suggested, std::string_view filter) {
+    fileRequests_.push_back(std::string(title) + " | " + suggested.string() + " | " +
+                            std::string(filter));
+    if (fileNames_.empty()) {
+        throw std::logic_error("unscripted file box: " + std::string(title));
+    }
+    std::optional<std::filesystem::path> file = std::move(fileNames_.front());
+    fileNames_.pop_front();
+    return file;
+}
+
 }  // namespace rolmena

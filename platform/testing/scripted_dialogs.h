@@ -1,6 +1,8 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,21 +25,35 @@ class ScriptedDialogs : public Dialogs {
 
     void QueueAnswer(Answer answer) { answers_.push_back(answer); }
     void QueueInput(std::string text) { inputs_.push_back(std::move(text)); }
+    // The answer of the next file box; nothing stands for Cancel.
+    void QueueFileName(std::optional<std::filesystem::path> file) {
+        fileNames_.push_back(std::move(file));
+    }
 
     Answer MessageBox(const Message& message) override;
     std::string InputBox(std::string_view prompt, std::string_view title) override;
+    std::optional<std::filesystem::path> SaveFileName(std::string_view title,
+                                                      const std::filesystem::path& suggested,
+                                                      std::string_view filter) override;
 
     const std::vector<Message>& Shown() const { return shown_; }
     const std::vector<InputRequest>& InputRequests() const { return inputRequests_; }
-    bool ScriptUsedUp() const { return answers_.empty() && inputs_.empty(); }
+    // Each file box asked for, as "title | suggested | filter".
+    const std::vector<std::string>& FileRequests() const { return fileRequests_; }
+    bool ScriptUsedUp() const {
+        return answers_.empty() && inputs_.empty() && fileNames_.empty();
+    }
     void ClearRecord() {
         shown_.clear();
         inputRequests_.clear();
+        fileRequests_.clear();
     }
 
   private:
     std::deque<Answer> answers_;
     std::deque<std::string> inputs_;
+    std::deque<std::optional<std::filesystem::path>> fileNames_;
+    std::vector<std::string> fileRequests_;
     std::vector<Message> shown_;
     std::vector<InputRequest> inputRequests_;
 };

@@ -54,6 +54,7 @@ Operations Heading(const std::string& owner, const std::string& date) {
             "X 1500",
             "Print [" + kColumnHeading + "]",
             "EndLine",
+            "KeepLineAsPageHeading",
             "Underline off"};
 }
 
@@ -100,7 +101,7 @@ TEST(PrintListing, TheColumnHeadingStandsOverTheColumnsOfTheEntries) {
     const Operations ops =
         Printed({Line("Jan 05 Seg  -  10:00  -  32  -  ", "Programa", "27SegN")});
     const std::string heading = ops[24].substr(7, ops[24].size() - 8);
-    const std::string entry = ops[29].substr(7, ops[29].size() - 8);
+    const std::string entry = ops[30].substr(7, ops[29].size() - 8);
     ASSERT_EQ(heading.size(), 72u);
     ASSERT_EQ(entry.size(), 76u);
     EXPECT_EQ(heading.substr(3, 4), "Data");
