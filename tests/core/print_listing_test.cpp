@@ -100,8 +100,16 @@ TEST(PrintListing, PrintsHeadingGroupsBoldAndTheEndOfTheDocument) {
 TEST(PrintListing, TheColumnHeadingStandsOverTheColumnsOfTheEntries) {
     const Operations ops =
         Printed({Line("Jan 05 Seg  -  10:00  -  32  -  ", "Programa", "27SegN")});
-    const std::string heading = ops[24].substr(7, ops[24].size() - 8);
-    const std::string entry = ops[30].substr(7, ops[29].size() - 8);
+    // The column heading is the second-to-last text printed, the entry the last.
+    std::vector<std::string> printed;
+    for (const std::string& op : ops) {
+        if (op.starts_with("Print [")) {
+            printed.push_back(op.substr(7, op.size() - 8));
+        }
+    }
+    ASSERT_GE(printed.size(), 2u);
+    const std::string heading = printed[printed.size() - 2];
+    const std::string entry = printed.back();
     ASSERT_EQ(heading.size(), 72u);
     ASSERT_EQ(entry.size(), 76u);
     EXPECT_EQ(heading.substr(3, 4), "Data");
