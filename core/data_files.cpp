@@ -1,5 +1,8 @@
 #include "core/data_files.h"
 
+#include <system_error>
+
+#include "core/counted_list_file.h"
 #include "core/win1252.h"
 
 namespace rolmena {
@@ -21,6 +24,17 @@ bool IsControl(unsigned char byte) {
 }
 
 }  // namespace
+
+void PrepareDataDirectory(const fs::path& dataDirectory) {
+    std::error_code error;
+    fs::create_directories(dataDirectory, error);
+    if (error) {
+        throw FileError(dataDirectory, error.message());
+    }
+    if (!fs::is_directory(dataDirectory, error)) {
+        throw FileError(dataDirectory, "not a directory");
+    }
+}
 
 fs::path PeopleFile(const fs::path& dataDirectory) {
     return dataDirectory / FileNamePath(kPeopleFileName);

@@ -13,6 +13,10 @@ inline constexpr std::string_view kPeopleFileName = "Rolmena.lst";
 inline constexpr std::string_view kChannelFileName = "Canais.lst";
 inline constexpr std::string_view kListingExtension = ".pgl";
 
+// Creates the data directory, with any missing parents, before a file is
+// written into it; an existing directory is left as it is. Throws FileError.
+void PrepareDataDirectory(const std::filesystem::path& dataDirectory);
+
 std::filesystem::path PeopleFile(const std::filesystem::path& dataDirectory);
 std::filesystem::path ChannelFile(const std::filesystem::path& dataDirectory);
 

@@ -120,5 +120,16 @@ TEST(DataFilesTest, UnsafeNameIsRefusedWithTheNameAsRead) {
     }
 }
 
+TEST(DataFilesTest, PrepareDataDirectoryCreatesMissingParentsAndRefusesAFile) {
+    testing::TempDir temp;
+    const std::filesystem::path nested = temp.Path() / "a" / "Rolmena";
+    PrepareDataDirectory(nested);
+    EXPECT_TRUE(std::filesystem::is_directory(nested));
+    PrepareDataDirectory(nested);  // already there: nothing to do
+
+    testing::WriteBytes(temp.Path() / "file", "x");
+    EXPECT_THROW(PrepareDataDirectory(temp.Path() / "file"), FileError);
+}
+
 }  // namespace
 }  // namespace rolmena

@@ -1,0 +1,568 @@
+#include "screens/agenda.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "core/calendar.h"
+#include "core/channels.h"
+#include "core/counted_list_file.h"
+#include "core/data_files.h"
+#include "core/lenient_number.h"
+#include "core/listing_file.h"
+#include "core/print_listing.h"
+#include "screens/file_messages.h"
+#include "screens/list_box.h"
+#include "screens/look.h"
+#include "screens/program_icon.h"
+#include "screens/qt_text.h"
+#include "screens/screen_flow.h"
+
+namespace rolmena {
+
+using namespace look;
+
+namespace {
+
+constexpr int kDesignWidth = 8925;
+constexpr int kDesignHeight = 6435;
+
+// The hidden table list: the month abbreviations, the English month names
+// (never read) and the weekday names.
+QStringList TableTexts() {
+    QStringList texts;
+    for (const std::string& month : MonthAbbreviations()) {
+        texts.append(FromWindows1252(month));
+    }
+    for (const char* month : {"January", "February", "March", "April", "May", "June", "July",
+                              "August", "September", "October", "November", "December"}) {
+        texts.append(QLatin1String(month));
+    }
+    for (const std::string& weekday : WeekdayNames()) {
+        texts.append(FromWindows1252(weekday));
+    }
+    return texts;
+}
+
+QString TwoDigitText(int value) {
+    return QString::fromStdString(TwoDigit(value));
+}
+
+QString ShortDate(std::chrono::year_month_day date) {
+    const QDate qdate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
+    return QLocale().toString(qdate, QLocale::ShortFormat);
+}
+
+Message NoPrinterQuestion() {
+    return {"Não há impressora instalada neste computador.\r"
+            "Deseja salvar a listagem como um arquivo PDF?",
+            Buttons::YesNo, Icon::Question, "Impressão"};
+}
+
+Message PrintFailedMessage(const PrinterError& error) {
+    return {std::string("A listagem não foi impressa.\r") + error.what(), Buttons::Ok,
+            Icon::Exclamation, "Impressão"};
+}
+
+}  // namespace
+
+Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
+    setObjectName(QStringLiteral("Agenda"));
+    setWindowTitle(QStringLiteral("TV por assinatura - Listagem de programas"));
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
+    help->setObjectName(QStringLiteral("Help2"));
+    connect(help, &QAction::triggered, this, [this] { flow_.ShowAgendaHelp(); });
+
+    BuildControls();
+    BuildTabOrder();
+
+    // The design size and place, for when the maximized window is restored.
+    setGeometry(Pixels(450), Pixels(690), Pixels(kDesignWidth), Pixels(kDesignHeight));
+}
+
+void Agenda::BuildControls() {
+    auto* form = new QWidget(this);
+    form->setMinimumSize(Pixels(kDesignWidth), Pixels(kDesignHeight));
+    SetBackground(form, Bgr(kScreenBackground));
+    setCentralWidget(form);
+
+    const LabelLook titleLook = LabelLook()
+                                    .WithFont(Font(Face::TimesNewRoman, 20.25))
+                                    .OnBackground(kTitleBackground)
+                                    .InColour(kTitleText)
+                                    .Bordered()
+                                    .Centred();
+    const LabelLook ownerLook = LabelLook(titleLook).WithFont(Font(Face::TimesNewRoman, 18));
+    const LabelLook headingLook = LabelLook().OnBackground(kLightGrey).Bordered().Centred();
+    const LabelLook valueLook =
+        LabelLook().OnBackground(kWhite).InColour(kBlue).Bordered().Centred();
+    const LabelLook dateLook = LabelLook(valueLook).WithFont(ListFont());
+    const LabelLook columnsLook = LabelLook().OnBackground(kLightGrey).Bordered().OnOneLine();
+
+    const auto addList = [form](const QString& name, const Twips& place) {
+        auto* list = new ListBox(form);
+        list->setObjectName(name);
+        list->setGeometry(ToPixels(place));
+        list->setFont(ListFont());
+        return list;
+    };
+
+    titulo_ = AddLabel(form, QStringLiteral("Titulo"), QStringLiteral("Grelmo"),
+                       {480, 240, 3495, 495}, titleLook);
+    dono_ = AddLabel(form, QStringLiteral("dono"), QString(), {6480, 240, 2535, 495}, ownerLook);
+    list2_ = addList(QStringLiteral("List2"), {4200, 240, 1335, 450});
+    list2_->SetItems(TableTexts());
+    list2_->setVisible(false);
+    label9_ = AddLabel(form, QStringLiteral("Label9"), QString(), {480, 1080, 2295, 255}, dateLook);
+
+    AddLabel(form, QStringLiteral("Label3"), QStringLiteral("Mês"), {480, 1440, 495, 255},
+             headingLook);
+    AddLabel(form, QStringLiteral("Label2"), QStringLiteral("Dia"), {1320, 1440, 495, 255},
+             headingLook);
+    AddLabel(form, QStringLiteral("Label4"), QStringLiteral("Hora"), {2160, 1440, 495, 255},
+             headingLook);
+    AddLabel(form, QStringLiteral("Label5"), QStringLiteral("Min"), {3000, 1440, 495, 255},
+             headingLook);
+    AddLabel(form, QStringLiteral("Label6"), QStringLiteral("Ch"), {3840, 1440, 495, 255},
+             headingLook);
+
+    meses_ = AddScrollBar(form, QStringLiteral("meses"), {600, 1800, 255, 975}, {1, 12, 1, 2},
+                          QStringLiteral("Mês"));
+    dias_ = AddScrollBar(form, QStringLiteral("dias"), {1440, 1800, 255, 975}, {1, 31, 1, 15},
+                         QStringLiteral("Dia"));
+    horas_ = AddScrollBar(form, QStringLiteral("horas"), {2280, 1800, 255, 975}, {0, 24, 1, 11},
+                          QStringLiteral("Hora"));
+    minutos_ = AddScrollBar(form, QStringLiteral("minutos"), {3120, 1800, 255, 975},
+                            {kMinuteScrollMinimum, kMinuteScrollMaximum, kMinuteScrollStep, 1},
+                            QStringLiteral("Min"));
+    canais_ = AddScrollBar(form, QStringLiteral("canais"), {3960, 1800, 255, 975}, {0, 60, 1, 0},
+                           QStringLiteral("Ch"));
+
+    AddLabel(form, QStringLiteral("escolha"), QStringLiteral("Programa"), {4560, 1920, 1095, 255},
+             headingLook);
+    text1_ = new QLineEdit(form);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setGeometry(ToPixels({4560, 2160, 4695, 375}));
+    text1_->setFont(ListFont());
+    text1_->setMaxLength(int(kProgrammeLength));
+    text1_->setValidator(new StorableTextValidator(text1_));
+    text1_->setAccessibleName(QStringLiteral("Programa"));
+    SetTextColour(text1_, Bgr(kBlue));
+
+    label7_ = AddLabel(form, QStringLiteral("Label7"), QStringLiteral("Incluir na listagem"),
+                       {6960, 2640, 2295, 255}, LabelLook().Bordered().Centred());
+    label7_->setEnabled(false);
+
+    mes_ = AddLabel(form, QStringLiteral("mes"), QStringLiteral("02"), {480, 2880, 495, 255},
+                    valueLook);
+    dia_ = AddLabel(form, QStringLiteral("dia"), QStringLiteral("15"), {1320, 2880, 495, 255},
+                    valueLook);
+    hora_ = AddLabel(form, QStringLiteral("hora"), QStringLiteral("12"), {2160, 2880, 495, 255},
+                     valueLook);
+    minuto_ = AddLabel(form, QStringLiteral("minuto"), QStringLiteral("00"),
+                       {3000, 2880, 495, 255}, valueLook);
+    canal_ = AddLabel(form, QStringLiteral("canal"), QStringLiteral("0"), {3840, 2880, 495, 255},
+                      valueLook);
+
+    especial_ = AddButton(form, QStringLiteral("Especial"), QStringLiteral("Especial"),
+                          {6960, 3000, 1095, 255}, Bgr(kLightGrey));
+    especial_->setEnabled(false);
+    transferir_ = AddButton(form, QStringLiteral("Transferir"), QStringLiteral("Normal"),
+                            {8160, 3000, 1095, 255}, Bgr(kLightGrey));
+    transferir_->setEnabled(false);
+    channel_ = AddButton(form, QStringLiteral("Channel"), QStringLiteral("Escolha do canal pelo nome"),
+                         {480, 3240, 2535, 255}, Bgr(kLightGrey));
+    editlista_ = AddButton(form, QStringLiteral("Editlista"), QStringLiteral("Editar canais"),
+                           {3360, 3240, 1455, 255});
+    AddLabel(form, QStringLiteral("Label8"), QStringLiteral("Sua lista"), {3360, 3600, 1455, 255},
+             headingLook);
+    AddLabel(form, QStringLiteral("path"),
+             QStringLiteral("      Data             Horário      Canal      Programa"),
+             {360, 3840, 7935, 255}, columnsLook);
+    listagem_ = addList(QStringLiteral("listagem"), {360, 4080, 7935, 1950});
+    SetTextColour(listagem_, Bgr(kRed));
+    listagem_->setAccessibleName(QStringLiteral("Sua lista"));
+    listTemp_ = addList(QStringLiteral("ListTemp"), {1560, 4320, 3735, 840});
+    listTemp_->setVisible(false);
+
+    voltar_ = AddButton(form, QStringLiteral("voltar"), QStringLiteral("Voltar"),
+                        {8520, 4680, 735, 375});
+    sair_ = AddButton(form, QStringLiteral("sair"), QStringLiteral("Sair"), {8760, 5520, 495, 375});
+    apagar_ = AddButton(form, QStringLiteral("Apagar"), QStringLiteral("Excluir"),
+                        {360, 6120, 1095, 255}, Bgr(kGrey));
+    apagar_->setEnabled(false);
+    impressao_ = AddButton(form, QStringLiteral("Impressão"), QStringLiteral("Impressão"),
+                           {7200, 6120, 1095, 255}, Bgr(kLightGrey));
+    impressao_->setEnabled(false);
+
+    // The channel chooser opens over the channel selector and its captions, so
+    // it is made last to lie on top of them.
+    label1_ = AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Escolha o canal"),
+                       {3960, 1080, 2535, 255}, headingLook);
+    label1_->setVisible(false);
+    list1_ = addList(QStringLiteral("List1"), {3600, 1320, 3255, 2160});
+    SetTextColour(list1_, Bgr(kBlue));
+    list1_->setAccessibleName(QStringLiteral("Escolha o canal"));
+    list1_->setVisible(false);
+    channels_ = SortedTextList();
+    for (const std::string& item : DefaultChannelList()) {
+        channels_.Insert(item);
+    }
+    ShowChannels();
+
+    connect(meses_, &QScrollBar::valueChanged, this, &Agenda::meses_Change);
+    connect(dias_, &QScrollBar::valueChanged, this, &Agenda::dias_Change);
+    connect(horas_, &QScrollBar::valueChanged, this, &Agenda::horas_Change);
+    connect(minutos_, &QScrollBar::valueChanged, this, &Agenda::minutos_Change);
+    connect(canais_, &QScrollBar::valueChanged, this, &Agenda::canais_Change);
+    connect(channel_, &QPushButton::clicked, this, &Agenda::Channel_Click);
+    connect(list1_, &ListBox::Click, this, &Agenda::List1_Click);
+    connect(text1_, &QLineEdit::textChanged, this, &Agenda::Text1_Change);
+    connect(especial_, &QPushButton::clicked, this, &Agenda::Especial_Click);
+    connect(transferir_, &QPushButton::clicked, this, &Agenda::Transferir_Click);
+    connect(listagem_, &ListBox::Click, this, &Agenda::listagem_Click);
+    connect(apagar_, &QPushButton::clicked, this, &Agenda::Apagar_Click);
+    connect(impressao_, &QPushButton::clicked, this, &Agenda::Impressao_Click);
+    connect(editlista_, &QPushButton::clicked, this, &Agenda::Editlista_Click);
+    connect(voltar_, &QPushButton::clicked, this, &Agenda::voltar_Click);
+    connect(sair_, &QPushButton::clicked, this, &Agenda::sair_Click);
+}
+
+void Agenda::BuildTabOrder() {
+    for (QWidget* quiet : {static_cast<QWidget*>(list2_), static_cast<QWidget*>(listTemp_)}) {
+        quiet->setFocusPolicy(Qt::NoFocus);
+    }
+    const QWidget* const order[] = {meses_,     dias_,      horas_,    minutos_,   canais_,
+                                    text1_,     transferir_, impressao_, voltar_,    sair_,
+                                    listagem_,  apagar_,    channel_,  list1_,     especial_,
+                                    editlista_};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    }
+}
+
+bool Agenda::Form_Load() {
+    const Services& services = flow_.Environment();
+    const DateTime now = services.clock.Now();
+
+    // The selection starts at now; each selector set to a new value runs its
+    // change handler, and the captions are then written from the selection.
+    selectedDay_ = int(unsigned(now.date.day()));
+    selectedMonth_ = int(unsigned(now.date.month()));
+    selectedHour_ = now.hour;
+    selectedMinute_ = RoundDownToFive(now.minute);
+    dias_->setValue(selectedDay_);
+    meses_->setValue(selectedMonth_);
+    horas_->setValue(selectedHour_);
+    minutos_->setValue(ScrollFromMinute(selectedMinute_));
+    dia_->setText(TwoDigitText(selectedDay_));
+    mes_->setText(TwoDigitText(selectedMonth_));
+    hora_->setText(TwoDigitText(selectedHour_));
+    minuto_->setText(TwoDigitText(selectedMinute_));
+    ShowDateCaption(now.date);
+
+    try {
+        LoadListing(ListingFile(services.dataDirectory, flow_.State().currentUser), now,
+                    listing_);
+    } catch (const UnsafeNameError& error) {
+        services.dialogs.MessageBox(UnsafeNameMessage(error));
+        return false;
+    } catch (const FileError& error) {
+        // Opening a listing that could not be read would write it over at the
+        // next "Voltar"; it stays closed instead.
+        services.dialogs.MessageBox(CannotReadMessage(error));
+        return false;
+    }
+    ShowListing();
+
+    try {
+        LoadChannels(services.dataDirectory, channels_);
+    } catch (const FileError& error) {
+        services.dialogs.MessageBox(CannotReadMessage(error));
+    }
+    ShowChannels();
+    canais_->setMaximum(MaximumChannel(channels_));
+
+    if (!listing_.Empty()) {
+        impressao_->setEnabled(true);
+    }
+    return true;
+}
+
+void Agenda::SetOwner(const std::string& name) {
+    dono_->setText(FromWindows1252(name));
+}
+
+void Agenda::ShowListing() {
+    QStringList lines;
+    for (const std::string& line : listing_.Lines()) {
+        lines.append(FromWindows1252(line));
+    }
+    listagem_->SetItems(lines);
+    QStringList keys;
+    for (const std::string& key : listing_.Keys()) {
+        keys.append(FromWindows1252(key));
+    }
+    listTemp_->SetItems(keys);
+}
+
+void Agenda::ShowChannels() {
+    QStringList items;
+    for (const std::string& item : channels_) {
+        items.append(FromWindows1252(item));
+    }
+    list1_->SetItems(items);
+}
+
+void Agenda::ApplyDayRange() {
+    const DayRange range = ApplyMonthLength(selectedMonth_, dias_->value(),
+                                            int(flow_.Environment().clock.Now().date.year()));
+    // Lowering the maximum pulls the value down, which raises dias_Change.
+    dias_->setMaximum(range.maximum);
+    dias_->setValue(range.day);
+}
+
+void Agenda::ShowDateCaption(std::chrono::year_month_day date) {
+    const DateCaptionText caption = DateCaption(date);
+    label9_->setText(FromWindows1252(caption.text));
+    const QColor colour(caption.colour.red, caption.colour.green, caption.colour.blue);
+    QPalette palette = label9_->palette();
+    palette.setColor(QPalette::Active, QPalette::Text, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Text, colour);
+    label9_->setPalette(palette);
+}
+
+void Agenda::RefreshDateLabel() {
+    ShowDateCaption(
+        SelectedDate(selectedMonth_, selectedDay_, flow_.Environment().clock.Now()));
+}
+
+void Agenda::meses_Change(int value) {
+    selectedMonth_ = value;
+    ApplyDayRange();
+    mes_->setText(TwoDigitText(selectedMonth_));
+    RefreshDateLabel();
+}
+
+void Agenda::dias_Change(int /*value*/) {
+    // The value is read after the pull-down, which may have lowered it.
+    ApplyDayRange();
+    selectedDay_ = dias_->value();
+    dia_->setText(TwoDigitText(selectedDay_));
+    RefreshDateLabel();
+}
+
+void Agenda::horas_Change(int value) {
+    selectedHour_ = value;
+    hora_->setText(TwoDigitText(selectedHour_));
+}
+
+void Agenda::minutos_Change(int value) {
+    selectedMinute_ = MinuteFromScroll(value);
+    minuto_->setText(TwoDigitText(selectedMinute_));
+}
+
+void Agenda::canais_Change(int value) {
+    // A number with no channel leaves the caption on the last number that had
+    // one, and that is the channel an entry receives.
+    if (FindChannel(channels_, value)) {
+        canal_->setText(QString::number(value));
+    }
+}
+
+void Agenda::Channel_Click() {
+    channel_->setVisible(false);
+    list1_->setVisible(true);
+    label1_->setVisible(true);
+    editlista_->setVisible(false);
+    list1_->setFocus();
+}
+
+void Agenda::List1_Click(int row) {
+    const int number = ChannelNumber(channels_[static_cast<std::size_t>(row)]);
+    // A number the selector cannot hold (only from a hand-edited channel
+    // file) leaves the selector and the caption alone.
+    if (number >= canais_->minimum() && number <= canais_->maximum()) {
+        canais_->setValue(number);
+    }
+    channel_->setVisible(true);
+    list1_->setVisible(false);
+    label1_->setVisible(false);
+    editlista_->setVisible(true);
+}
+
+void Agenda::Text1_Change() {
+    transferir_->setEnabled(true);
+    label7_->setEnabled(true);
+    especial_->setEnabled(true);
+}
+
+void Agenda::AddEntry(EntryKind kind) {
+    AppState& state = flow_.State();
+    state.entryKind = kind;
+    const EntryRequest request{
+        .month = selectedMonth_,
+        .day = selectedDay_,
+        .hour = selectedHour_,
+        .minute = selectedMinute_,
+        .channel = LenientNumber(canal_->text().toStdString()),
+        // The validator lets through only what Windows-1252 holds.
+        .programme = ToWindows1252(text1_->text()).value_or(std::string()),
+        .kind = kind,
+    };
+    if (listing_.Add(request, flow_.Environment().clock.Now(), flow_.Environment().dialogs) ==
+        AddResult::Abandoned) {
+        return;
+    }
+    apagar_->setEnabled(true);
+    ShowListing();
+    text1_->setText(QString());
+    impressao_->setEnabled(true);
+    transferir_->setEnabled(false);
+    label7_->setEnabled(false);
+    especial_->setEnabled(false);
+}
+
+void Agenda::Especial_Click() {
+    AddEntry(EntryKind::Special);
+}
+
+void Agenda::Transferir_Click() {
+    AddEntry(EntryKind::Normal);
+}
+
+void Agenda::listagem_Click(int row) {
+    selectedLine_ = static_cast<std::size_t>(row);
+    apagar_->setEnabled(true);
+}
+
+void Agenda::Apagar_Click() {
+    if (selectedLine_ && listing_.Delete(*selectedLine_)) {
+        ShowListing();
+    }
+    if (listing_.Empty()) {
+        impressao_->setEnabled(false);
+        apagar_->setEnabled(false);
+    }
+}
+
+void Agenda::Impressao_Click() {
+    PrintListingOut();
+}
+
+void Agenda::PrintListingOut() {
+    const Services& services = flow_.Environment();
+    const std::string owner = ToWindows1252(dono_->text()).value_or(std::string());
+
+    std::unique_ptr<Printer> printer = services.printers.DefaultPrinter();
+    if (!printer) {
+        if (services.dialogs.MessageBox(NoPrinterQuestion()) != Answer::Yes) {
+            return;
+        }
+        const QString baseName =
+            owner.empty() ? QStringLiteral("listagem") : FromWindows1252(owner);
+        const std::filesystem::path suggested =
+            (QDir::homePath() + QLatin1Char('/') + baseName + QStringLiteral(".pdf"))
+                .toStdString();
+        const std::optional<std::filesystem::path> file = services.dialogs.SaveFileName(
+            "Salvar a listagem como PDF", suggested, "Arquivos PDF (*.pdf)");
+        if (!file) {
+            return;
+        }
+        printer = services.printers.PdfFile(*file);
+    }
+    try {
+        PrintListing(*printer, owner, listing_.Lines(),
+                     ShortDate(services.clock.Now().date).toStdString());
+    } catch (const PrinterError& error) {
+        services.dialogs.MessageBox(PrintFailedMessage(error));
+    }
+}
+
+void Agenda::Editlista_Click() {
+    flow_.EditChannels();
+}
+
+void Agenda::WriteListing() {
+    const Services& services = flow_.Environment();
+    PrepareDataDirectory(services.dataDirectory);
+    rolmena::SaveListing(ListingFile(services.dataDirectory, flow_.State().currentUser),
+                         listing_);
+}
+
+bool Agenda::SaveListing() {
+    try {
+        WriteListing();
+        return true;
+    } catch (const FileError& error) {
+        flow_.Environment().dialogs.MessageBox(CannotWriteMessage(error));
+        return false;
+    }
+}
+
+bool Agenda::SaveBeforeLeaving() {
+    try {
+        WriteListing();
+        return true;
+    } catch (const FileError& error) {
+        return flow_.Environment().dialogs.MessageBox(LeaveWithoutSavingQuestion(error)) ==
+               Answer::Yes;
+    }
+}
+
+void Agenda::SaveListingQuietly() {
+    try {
+        WriteListing();
+    } catch (const FileError&) {
+        // Nobody is left to tell: the session is ending.
+    }
+}
+
+void Agenda::voltar_Click() {
+    // A listing that could not be saved stays open, so nothing is lost.
+    if (!SaveListing()) {
+        return;
+    }
+    listing_.Clear();
+    ShowListing();
+    flow_.ReturnFromAgenda();
+}
+
+void Agenda::sair_Click() {
+    if (SaveBeforeLeaving()) {
+        flow_.End();
+    }
+}
+
+void Agenda::closeEvent(QCloseEvent* event) {
+    AppState& state = flow_.State();
+    if (state.returning) {
+        state.returning = false;
+        event->accept();
+        return;
+    }
+    if (flow_.Ended()) {
+        event->accept();
+        return;
+    }
+    // Closing the window keeps the listing, as "Sair" does.
+    if (SaveBeforeLeaving()) {
+        event->accept();
+        flow_.End();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace rolmena

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QMainWindow>
+#include <optional>
+
+#include "core/listing.h"
+#include "core/sorted_text_list.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace rolmena {
+
+class ListBox;
+class ScreenFlow;
+
+// One person's listing: the date and time selectors, the channel selector and
+// chooser, the programme text, the two ways to add an entry, the listing in
+// chronological order, and the buttons to delete, print, edit the channels, go
+// back and leave. Built afresh by every "Prosseguir".
+class Agenda : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit Agenda(ScreenFlow& flow);
+
+    // The opening sequence: selectors at now, the current user's listing with
+    // what has expired dropped, the channel list. False, after telling the
+    // user, when the listing cannot be opened; the screen is then discarded.
+    bool Form_Load();
+
+    // The owner label, which the start screen sets right after the opening.
+    void SetOwner(const std::string& name);
+
+    // Saves the listing without telling anyone, when the session ends.
+    void SaveListingQuietly();
+
+    const Listing& CurrentListing() const { return listing_; }
+    // The agenda list of channels, which the channel editor also edits.
+    const SortedTextList& Channels() const { return channels_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildTabOrder();
+
+    // What the selectors and the date label show.
+    void ApplyDayRange();
+    void RefreshDateLabel();
+    void ShowDateCaption(std::chrono::year_month_day date);
+    void ShowListing();
+    void ShowChannels();
+    void AddEntry(EntryKind kind);
+    void PrintListingOut();
+    // Writes the listing file. Throws FileError.
+    void WriteListing();
+    // Writes the listing file; a failure is reported and gives false.
+    bool SaveListing();
+    // Saves on the way out; false when the user chose to stay after a failed
+    // save.
+    bool SaveBeforeLeaving();
+
+    void meses_Change(int value);
+    void dias_Change(int value);
+    void horas_Change(int value);
+    void minutos_Change(int value);
+    void canais_Change(int value);
+    void Channel_Click();
+    void List1_Click(int row);
+    void Text1_Change();
+    void Especial_Click();
+    void Transferir_Click();
+    void listagem_Click(int row);
+    void Apagar_Click();
+    void Impressao_Click();
+    void Editlista_Click();
+    void voltar_Click();
+    void sair_Click();
+
+    ScreenFlow& flow_;
+    Listing listing_;
+    SortedTextList channels_;
+
+    // The selection behind the four date and time selectors.
+    int selectedMonth_ = 2;
+    int selectedDay_ = 15;
+    int selectedHour_ = 11;
+    int selectedMinute_ = 0;
+    // The line of the listing clicked last; none until a line is clicked.
+    std::optional<std::size_t> selectedLine_;
+
+    QLabel* titulo_;
+    QLabel* dono_;
+    ListBox* list2_;
+    QLabel* label9_;
+    QLabel* label1_;
+    ListBox* list1_;
+    QScrollBar* meses_;
+    QScrollBar* dias_;
+    QScrollBar* horas_;
+    QScrollBar* minutos_;
+    QScrollBar* canais_;
+    QLineEdit* text1_;
+    QLabel* label7_;
+    QLabel* mes_;
+    QLabel* dia_;
+    QLabel* hora_;
+    QLabel* minuto_;
+    QLabel* canal_;
+    QPushButton* especial_;
+    QPushButton* transferir_;
+    QPushButton* channel_;
+    QPushButton* editlista_;
+    ListBox* listagem_;
+    ListBox* listTemp_;
+    QPushButton* voltar_;
+    QPushButton* sair_;
+    QPushButton* apagar_;
+    QPushButton* impressao_;
+};
+
+}  // namespace rolmena

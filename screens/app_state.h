@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/listing.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+
+namespace rolmena {
+
+// What the screens share for the whole run.
+struct AppState {
+    std::string currentUser;              // Windows-1252; names the listing file
+    std::optional<EntryKind> entryKind;   // of the entry being added
+    bool returning = false;               // set only while "Voltar" discards the agenda
+};
+
+// What the screens ask of the world.
+struct Services {
+    Dialogs& dialogs;
+    const Clock& clock;
+    PrintDevices& printers;
+    std::filesystem::path dataDirectory;
+};
+
+}  // namespace rolmena

@@ -1,0 +1,40 @@
+#include "screens/file_messages.h"
+
+#include "core/win1252.h"
+
+namespace rolmena {
+
+namespace {
+
+constexpr const char* kFileErrorTitle = "Erro de arquivo";
+
+std::string Quoted(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return "\"" + std::string(utf8.begin(), utf8.end()) + "\"";
+}
+
+}  // namespace
+
+Message CannotReadMessage(const FileError& error) {
+    return {"Não foi possível ler o arquivo " + Quoted(error.Path()) + ":\r" + error.Reason(),
+            Buttons::Ok, Icon::Exclamation, kFileErrorTitle};
+}
+
+Message CannotWriteMessage(const FileError& error) {
+    return {"Não foi possível gravar o arquivo " + Quoted(error.Path()) + ":\r" + error.Reason(),
+            Buttons::Ok, Icon::Exclamation, kFileErrorTitle};
+}
+
+Message LeaveWithoutSavingQuestion(const FileError& error) {
+    return {"Não foi possível gravar o arquivo " + Quoted(error.Path()) + ":\r" + error.Reason() +
+                "\r\rSair assim mesmo? O que não foi gravado será perdido.",
+            Buttons::YesNo, Icon::Exclamation, kFileErrorTitle};
+}
+
+Message UnsafeNameMessage(const UnsafeNameError& error) {
+    return {"O nome \"" + win1252::ToUtf8(error.Name()) +
+                "\" não pode ser usado como nome de arquivo.\rA listagem não foi aberta.",
+            Buttons::Ok, Icon::Exclamation, "Erro de entrada"};
+}
+
+}  // namespace rolmena

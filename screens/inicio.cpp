@@ -1,0 +1,206 @@
+#include "screens/inicio.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "core/data_files.h"
+#include "screens/file_messages.h"
+#include "screens/list_box.h"
+#include "screens/look.h"
+#include "screens/program_icon.h"
+#include "screens/qt_text.h"
+#include "screens/screen_flow.h"
+
+namespace rolmena {
+
+using namespace look;
+
+Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
+    setObjectName(QStringLiteral("Início"));
+    setWindowTitle(QStringLiteral("TV por assinatura - Programação"));
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    move(Pixels(1260), Pixels(1710));
+
+    auto* form = new QWidget(this);
+    SetUpForm(form, 7290, 4545, kScreenBackground);
+    setCentralWidget(form);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Grelmo"), {1560, 360, 3975, 615},
+             LabelLook()
+                 .WithFont(Font(Face::TimesNewRoman, 24))
+                 .OnBackground(kTitleBackground)
+                 .InColour(kTitleText)
+                 .Bordered()
+                 .Centred());
+
+    auto* frame = new QGroupBox(QStringLiteral("Quem é você?"), form);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(ToPixels({960, 1440, 2895, 2655}));
+    frame->setFont(DialogFont());
+    SetBackground(frame, Bgr(kLightGrey));
+    SetTextColour(frame, Bgr(kBlack));
+
+    novo_ = AddButton(frame, QStringLiteral("Command3"), QStringLiteral("Novo"),
+                      {720, 480, 1335, 375}, Bgr(kLightGrey));
+    nomes_ = new ListBox(frame);
+    nomes_->setObjectName(QStringLiteral("Nomes"));
+    nomes_->setGeometry(ToPixels({600, 1200, 1695, 900}));
+    nomes_->setFont(ListFont());
+    SetBackground(nomes_, Bgr(kWhite));
+    SetTextColour(nomes_, Bgr(kBlue));
+    nomes_->setAccessibleName(QStringLiteral("Quem é você?"));
+    excluir_ = AddButton(frame, QStringLiteral("Command4"), QStringLiteral("Excluir"),
+                         {1080, 2280, 735, 255}, Bgr(kLightGrey));
+    excluir_->setEnabled(false);
+
+    prosseguir_ =
+        AddButton(form, QStringLiteral("Command2"), QStringLiteral("Prosseguir"),
+                  {5400, 2280, 1095, 375});
+    prosseguir_->setEnabled(false);
+    sair_ = AddButton(form, QStringLiteral("Command1"), QStringLiteral("Sair"),
+                      {6000, 3720, 495, 375});
+
+    setTabOrder(novo_, nomes_);
+    setTabOrder(nomes_, excluir_);
+    setTabOrder(excluir_, prosseguir_);
+    setTabOrder(prosseguir_, sair_);
+
+    BuildMenus();
+
+    connect(nomes_, &ListBox::Click, this, &Inicio::Nomes_Click);
+    connect(novo_, &QPushButton::clicked, this, &Inicio::Command3_Click);
+    connect(excluir_, &QPushButton::clicked, this, &Inicio::Command4_Click);
+    connect(prosseguir_, &QPushButton::clicked, this, &Inicio::Command2_Click);
+    connect(sair_, &QPushButton::clicked, this, &Inicio::Command1_Click);
+}
+
+void Inicio::BuildMenus() {
+    QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(help, &QAction::triggered, this, [this] { flow_.ShowStartHelp(); });
+
+    QMenu* about = menuBar()->addMenu(QStringLiteral("&Sôbre"));
+    about->setObjectName(QStringLiteral("About"));
+    const std::pair<const char*, QString> items[] = {
+        {"Prog", QStringLiteral("        Grelmo 1.0")},
+        {"nd1", QString()},
+        {"Autor", QStringLiteral("Autoria: equipe do Rolmena")},
+        {"nd2", QString()},
+        {"email", QStringLiteral("Contato: veja o arquivo README do programa")},
+        {"nd3", QString()},
+        {"dat", QStringLiteral("            Fev/97")},
+    };
+    for (const auto& [name, caption] : items) {
+        QAction* item = about->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+    }
+}
+
+void Inicio::Form_Load() {
+    try {
+        roster_.Load(flow_.Environment().dataDirectory);
+    } catch (const FileError& error) {
+        flow_.Environment().dialogs.MessageBox(CannotReadMessage(error));
+    }
+    ShowNames();
+}
+
+void Inicio::ShowNames() {
+    QStringList names;
+    for (const std::string& name : roster_.Names()) {
+        names.append(FromWindows1252(name));
+    }
+    nomes_->SetItems(names);
+}
+
+void Inicio::WriteRoster() {
+    PrepareDataDirectory(flow_.Environment().dataDirectory);
+    roster_.Save(flow_.Environment().dataDirectory);
+}
+
+bool Inicio::SaveRoster() {
+    try {
+        WriteRoster();
+        return true;
+    } catch (const FileError& error) {
+        flow_.Environment().dialogs.MessageBox(CannotWriteMessage(error));
+        return false;
+    }
+}
+
+void Inicio::SaveRosterQuietly() {
+    try {
+        WriteRoster();
+    } catch (const FileError&) {
+        // Nobody is left to tell: the session is ending.
+    }
+}
+
+bool Inicio::SaveBeforeLeaving() {
+    try {
+        WriteRoster();
+        return true;
+    } catch (const FileError& error) {
+        return flow_.Environment().dialogs.MessageBox(LeaveWithoutSavingQuestion(error)) ==
+               Answer::Yes;
+    }
+}
+
+void Inicio::Nomes_Click(int row) {
+    flow_.State().currentUser = roster_.Names()[static_cast<std::size_t>(row)];
+    excluir_->setEnabled(true);
+    prosseguir_->setEnabled(true);
+}
+
+void Inicio::Command3_Click() {
+    const std::optional<std::string> added = roster_.AddName(flow_.Environment().dialogs);
+    if (!added) {
+        return;
+    }
+    // The list follows the roster; the previous selection goes with the
+    // rewrite, and selecting the new name by its text raises Nomes_Click.
+    ShowNames();
+    nomes_->SelectText(FromWindows1252(*added));
+}
+
+void Inicio::Command4_Click() {
+    const int selected = nomes_->SelectedRow();
+    if (selected >= 0 && roster_.Remove(static_cast<std::size_t>(selected))) {
+        nomes_->RemoveItem(selected);
+    }
+    nomes_->clearSelection();
+    flow_.State().currentUser.clear();
+    excluir_->setEnabled(false);
+    SaveRoster();
+}
+
+void Inicio::Command2_Click() {
+    SaveRoster();
+    flow_.OpenAgenda();
+}
+
+void Inicio::Command1_Click() {
+    // A name added with "Novo" is kept: the roster is saved on the way out.
+    if (SaveBeforeLeaving()) {
+        flow_.End();
+    }
+}
+
+void Inicio::closeEvent(QCloseEvent* event) {
+    if (flow_.Ended() || SaveBeforeLeaving()) {
+        event->accept();
+        flow_.End();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace rolmena

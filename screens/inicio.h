@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "core/roster.h"
+
+class QPushButton;
+
+namespace rolmena {
+
+class ListBox;
+class ScreenFlow;
+
+// The start screen, "Quem é você?": the household's names, "Novo" to add
+// one, "Excluir" to remove the selected one, "Prosseguir" to open the selected
+// person's agenda. Loaded once per run and never discarded.
+class Inicio : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit Inicio(ScreenFlow& flow);
+
+    // Reads the roster into the list. Runs once, at the first show.
+    void Form_Load();
+
+    // Writes the roster; a failure is reported and gives false.
+    bool SaveRoster();
+    // Writes the roster without telling the user anything, when the session
+    // ends and no box can be answered.
+    void SaveRosterQuietly();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void ShowNames();
+    // Writes the people file. Throws FileError.
+    void WriteRoster();
+    // Saves the roster on the way out; false when the user chose to stay
+    // after a failed save.
+    bool SaveBeforeLeaving();
+
+    void Nomes_Click(int row);
+    void Command3_Click();  // "Novo"
+    void Command4_Click();  // "Excluir"
+    void Command2_Click();  // "Prosseguir"
+    void Command1_Click();  // "Sair"
+
+    ScreenFlow& flow_;
+    Roster roster_;
+
+    ListBox* nomes_;
+    QPushButton* novo_;
+    QPushButton* excluir_;
+    QPushButton* prosseguir_;
+    QPushButton* sair_;
+};
+
+}  // namespace rolmena

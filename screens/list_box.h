@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+
+namespace rolmena {
+
+// A list box whose Click means what the screens rely on: an item became the
+// selected one by the mouse or the arrow keys, or the program selected an item
+// by its text. A click on the item that is already selected counts too. Adding,
+// removing or rewriting items never raises it, even though Qt moves the
+// selection meanwhile.
+class ListBox : public QListWidget {
+    Q_OBJECT
+
+  public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    // Replaces every item; no item is selected afterwards.
+    void SetItems(const QStringList& items);
+    void InsertItem(int row, const QString& text);
+    void RemoveItem(int row);
+    // Selects the first item with this text and raises Click for it; false
+    // when no item has the text.
+    bool SelectText(const QString& text);
+    // The selected row, or -1.
+    int SelectedRow() const;
+
+  signals:
+    void Click(int row);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void OnSelectionChanged();
+
+    int programChanges_ = 0;  // > 0 while the program rewrites the items
+    bool selectionChangedByPress_ = false;
+};
+
+}  // namespace rolmena

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QWidget;
+
+// How the screens are drawn: every place and size is written in twips, every
+// colour as &H00BBGGRR& (red in the lowest byte), every font by the face it was
+// designed with. These helpers turn them into pixels, QColors and the closest
+// faces this machine has, so that screen code never holds a pixel literal.
+namespace rolmena::look {
+
+inline constexpr int kTwipsPerPixel = 15;  // 1440 twips to the inch at 96 pixels to the inch
+
+constexpr int Pixels(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+
+// A control's place (left, top) and size (width × height) in its container.
+struct Twips {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+QRect ToPixels(const Twips& place);
+
+// &H00BBGGRR& as written in a screen design.
+inline QColor Bgr(std::uint32_t bgr) {
+    return QColor::fromRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+inline constexpr std::uint32_t kScreenBackground = 0x0080C0FF;  // light orange
+inline constexpr std::uint32_t kTitleBackground = 0x00C0FFFF;   // pale yellow
+inline constexpr std::uint32_t kTitleText = 0x000080FF;         // orange
+inline constexpr std::uint32_t kLightGrey = 0x00E0E0E0;
+inline constexpr std::uint32_t kGrey = 0x00C0C0C0;
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
+inline constexpr std::uint32_t kBlack = 0x00000000;
+inline constexpr std::uint32_t kBlue = 0x00FF0000;
+inline constexpr std::uint32_t kRed = 0x000000FF;
+inline constexpr std::uint32_t kGreen = 0x00008000;
+
+// The faces the screens were designed with; each falls back to a
+// metric-compatible face where it is missing.
+enum class Face {
+    MsSansSerif,
+    TimesNewRoman,
+    CourierNew,
+};
+
+// Sizes are points at 96 pixels to the inch, so text keeps its place inside
+// controls whose sizes are fixed in pixels.
+QFont Font(Face face, double points, bool bold = true);
+
+// The fonts most controls use.
+QFont DialogFont();  // "MS Sans Serif" 8.25 bold
+QFont ListFont();    // "Courier New" 8.25 bold
+
+void SetBackground(QWidget* widget, QColor colour);
+// Text colour while enabled; a disabled control keeps the greyed text.
+void SetTextColour(QWidget* widget, QColor colour);
+
+struct LabelLook {
+    QFont font = DialogFont();
+    std::optional<QColor> background;  // none: the container's background shows
+    std::optional<QColor> text;
+    bool border = false;  // a single black line around the label
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool wordWrap = true;  // captions wrap at spaces within the label's fixed size
+
+    LabelLook& WithFont(const QFont& value) {
+        font = value;
+        return *this;
+    }
+    LabelLook& OnBackground(std::uint32_t bgr) {
+        background = Bgr(bgr);
+        return *this;
+    }
+    LabelLook& InColour(std::uint32_t bgr) {
+        text = Bgr(bgr);
+        return *this;
+    }
+    LabelLook& Bordered() {
+        border = true;
+        return *this;
+    }
+    LabelLook& Centred() {
+        alignment = Qt::AlignHCenter;
+        return *this;
+    }
+    LabelLook& OnOneLine() {
+        wordWrap = false;
+        return *this;
+    }
+};
+
+QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const Twips& place,
+                 const LabelLook& look);
+
+QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption,
+                       const Twips& place, std::optional<QColor> background = std::nullopt,
+                       const QFont& font = DialogFont());
+
+struct ScrollRange {
+    int minimum;
+    int maximum;
+    int step;  // the small and the large step
+    int value;
+};
+
+// A vertical scroll bar, minimum at the top, that reports a thumb drag once, on
+// release. `accessibleName` is the heading that labels it.
+QScrollBar* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
+                         const ScrollRange& range, const QString& accessibleName);
+
+// A window's client area of a fixed design size, with the screens' background.
+void SetUpForm(QWidget* form, int widthTwips, int heightTwips, std::uint32_t background);
+
+}  // namespace rolmena::look

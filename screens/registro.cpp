@@ -1,0 +1,84 @@
+#include "screens/registro.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "screens/look.h"
+#include "screens/screen_flow.h"
+
+namespace rolmena {
+
+namespace {
+
+using namespace look;
+
+QString Spaces(int count) {
+    return QString(count, QLatin1Char(' '));
+}
+
+// The runs of spaces lay the text out within the label's fixed width: they
+// indent the first line and start the contact paragraph on a line of its own.
+QString Description() {
+    return Spaces(17) +
+           QStringLiteral(
+               "Este programa possibilita a confecção de listagens personalizadas  da "
+               "programação da televisão, segundo o Guia de Programação, para todos os "
+               "membros de sua família.  Além disto, pode ser usado, caso queira,  como uma "
+               "simples agenda de compromissos pessoal.  Para  funcionar  bem, é necessário "
+               "que o relógio do computador esteja certo (data e horário).") +
+           Spaces(33) +
+           QStringLiteral("Dúvidas e sugestões: veja o arquivo README que acompanha o programa.");
+}
+
+// The heading and one line for each file; the spaces fill each line out so
+// that the next one starts below it.
+QString FileList() {
+    return QStringLiteral("Arquivos criados pelo programa, em C:\\windows\\  :") + Spaces(4) +
+           QStringLiteral("Rolmena.lst - contém as pessoas já listadas;") + Spaces(13) +
+           QStringLiteral("Canais.lst - contém os canais de sua cidade;") + Spaces(10) +
+           QStringLiteral("*.pgl - arquivos com listagens pessoais.") + Spaces(28);
+}
+
+}  // namespace
+
+Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), flow_(flow) {
+    setObjectName(QStringLiteral("Registro"));
+    setWindowTitle(QStringLiteral("TV por assinatura - Descrição"));
+    SetUpForm(this, 7890, 5220, kScreenBackground);
+    move(Pixels(945), Pixels(1035));
+
+    AddLabel(this, QStringLiteral("Label2"), QStringLiteral("Grelmo"), {2280, 240, 3135, 615},
+             LabelLook()
+                 .WithFont(Font(Face::TimesNewRoman, 24))
+                 .OnBackground(kTitleBackground)
+                 .InColour(kTitleText)
+                 .Bordered()
+                 .Centred());
+    const LabelLook textLook = LabelLook().OnBackground(kWhite).InColour(kGreen).Bordered();
+    AddLabel(this, QStringLiteral("Label1"), Description(), {1200, 960, 5415, 3015}, textLook);
+    QLabel* files =
+        AddLabel(this, QStringLiteral("Label3"), FileList(), {1200, 4080, 4455, 855}, textLook);
+    // The caption keeps the name the files have always been listed under; the
+    // tooltip says where they really are on this computer.
+    files->setToolTip(QString::fromStdString(dataDirectory.string()));
+
+    QPushButton* ok = AddButton(this, QStringLiteral("Command1"), QStringLiteral("OK"),
+                                {5880, 4200, 735, 615}, Bgr(kLightGrey));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &Registro::Command1_Click);
+}
+
+void Registro::Command1_Click() {
+    flow_.ShowStartScreen();
+}
+
+void Registro::closeEvent(QCloseEvent* event) {
+    // The screen offers no close box. Should the window system close it all
+    // the same before OK, no other screen exists, so the program ends.
+    event->accept();
+    flow_.End();
+}
+
+}  // namespace rolmena

@@ -1,0 +1,101 @@
+#include "screens/screen_flow.h"
+
+#include "screens/agenda.h"
+#include "screens/inicio.h"
+#include "screens/registro.h"
+
+namespace rolmena {
+
+ScreenFlow::ScreenFlow(Services services) : services_(std::move(services)) {}
+
+ScreenFlow::~ScreenFlow() {
+    delete agenda_;
+}
+
+void ScreenFlow::Start() {
+    registro_ = std::make_unique<Registro>(*this, services_.dataDirectory);
+    registro_->show();
+}
+
+void ScreenFlow::ShowStartScreen() {
+    registro_->hide();
+    if (!inicio_) {
+        inicio_ = std::make_unique<Inicio>(*this);
+        inicio_->Form_Load();
+    }
+    inicio_->show();
+}
+
+void ScreenFlow::OpenAgenda() {
+    // Setting the owner label of an agenda that is not loaded loads it first:
+    // its opening sequence runs for the current user before the label is set.
+    auto agenda = std::make_unique<Agenda>(*this);
+    if (!agenda->Form_Load()) {
+        return;
+    }
+    agenda->SetOwner(state_.currentUser);
+    inicio_->hide();
+    agenda_ = agenda.release();
+    agenda_->showMaximized();
+}
+
+void ScreenFlow::ReturnFromAgenda() {
+    state_.returning = true;
+    inicio_->show();
+    DiscardAgenda();
+}
+
+void ScreenFlow::DiscardAgenda() {
+    if (!agenda_) {
+        return;
+    }
+    // The close request runs first; it finds the returning flag and clears it.
+    Agenda* agenda = agenda_;
+    agenda_ = nullptr;
+    agenda->close();
+    // Destroyed once the handler that discards it has returned.
+    agenda->deleteLater();
+}
+
+void ScreenFlow::ShowStartHelp() {
+    // The help windows come with their own screens.
+}
+
+void ScreenFlow::ShowAgendaHelp() {
+    // The help windows come with their own screens.
+}
+
+void ScreenFlow::EditChannels() {
+    // The channel editor comes with its own screen; until then the agenda
+    // stays as it is.
+}
+
+void ScreenFlow::SessionEnding() {
+    if (ended_) {
+        return;
+    }
+    if (agenda_) {
+        agenda_->SaveListingQuietly();
+    }
+    if (inicio_) {
+        inicio_->SaveRosterQuietly();
+    }
+    End();
+}
+
+void ScreenFlow::End() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    for (QWidget* screen : {static_cast<QWidget*>(registro_.get()),
+                            static_cast<QWidget*>(inicio_.get()),
+                            static_cast<QWidget*>(agenda_)}) {
+        if (screen != nullptr) {
+            screen->hide();
+        }
+    }
+    emit Finished();
+}
+
+}  // namespace rolmena

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "screens/app_state.h"
+
+namespace rolmena {
+
+class Registro;
+class Inicio;
+class Agenda;
+
+// The program's windows and the moves between them. It owns the AppState and
+// the screens: the description screen for the whole run, the start screen from
+// its first show on (it is never discarded), and the agenda screen, which is
+// built afresh by every "Prosseguir" and discarded by its "Voltar".
+class ScreenFlow : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ScreenFlow(Services services);
+    ~ScreenFlow() override;
+
+    AppState& State() { return state_; }
+    const Services& Environment() const { return services_; }
+
+    // Program start: the description screen alone.
+    void Start();
+
+    // The description screen's OK: the start screen, loaded on its first show.
+    void ShowStartScreen();
+    // "Prosseguir": opens the current user's agenda in place of the start
+    // screen. When the listing cannot be opened the user is told and the start
+    // screen stays.
+    void OpenAgenda();
+    // The agenda screen's "Voltar", after it saved: back to the start screen as
+    // it was left, and the agenda screen is discarded.
+    void ReturnFromAgenda();
+
+    // The help windows and the channel editor.
+    void ShowStartHelp();
+    void ShowAgendaHelp();
+    void EditChannels();
+
+    // The log-off or shutdown of the session: what is open is saved, as its
+    // "Sair" would, and the program ends.
+    void SessionEnding();
+
+    // The program stops: every window goes away and no close handler runs.
+    void End();
+    bool Ended() const { return ended_; }
+
+    // The screens, or nullptr while not loaded.
+    Registro* RegistroScreen() const { return registro_.get(); }
+    Inicio* InicioScreen() const { return inicio_.get(); }
+    Agenda* AgendaScreen() const { return agenda_; }
+
+  signals:
+    void Finished();
+
+  private:
+    void DiscardAgenda();
+
+    AppState state_;
+    Services services_;
+    std::unique_ptr<Registro> registro_;
+    std::unique_ptr<Inicio> inicio_;
+    Agenda* agenda_ = nullptr;  // owned while loaded
+    bool ended_ = false;
+};
+
+}  // namespace rolmena
