@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Rolmena into build/ and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+# The same configuration as ./test.sh, so switching between the two rebuilds nothing.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROLMENA_WARNINGS_AS_ERRORS=ON
+cmake --build build --target rolmena
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<'MESSAGE'
+Rolmena is a desktop program and there is no display here (neither DISPLAY nor
+WAYLAND_DISPLAY is set). It is built as build/rolmena. Start it from a desktop
+session, or on a virtual display, for example:
+
+    xvfb-run -a build/rolmena
+MESSAGE
+  exit 1
+fi
+
+exec build/rolmena "$@"

@@ -1,0 +1,187 @@
+// Moves between the screens, every way out, and what is on disk after each.
+
+#include "screens/screen_fixture.h"
+
+namespace rolmena::testing {
+namespace {
+
+class FlowTest : public ScreenTest {
+  protected:
+    // The listing file's lines, UTF-8.
+    std::vector<std::string> ListingFileOf(std::string_view name) const {
+        return ReadDataFile(std::string(name) + ".pgl");
+    }
+    static bool Mentions(const std::vector<std::string>& lines, std::string_view what) {
+        return std::any_of(lines.begin(), lines.end(), [what](const std::string& line) {
+            return line.find(what) != std::string::npos;
+        });
+    }
+};
+
+TEST_F(FlowTest, VoltarSavesTheListingAndTheNextProsseguirDropsWhatExpired) {
+    clock_.Set(At(2026y / 12 / 13, 14, 7));
+    OpenAgendaFor("Ana");
+    AddEntry({12, 13, 20, 0, "Hoje"});
+    AddEntry({12, 14, 8, 0, "Amanha cedo", true});
+    AddEntry({12, 20, 10, 0, "Semana"});
+    const QStringList shown = ListingLines();
+
+    Click(Button(agenda(), "voltar"));
+    SettleDeletions();
+    EXPECT_EQ(agenda(), nullptr);
+    EXPECT_TRUE(inicio()->isVisible());
+    // The start screen is as it was left.
+    EXPECT_EQ(flow().State().currentUser, "Ana");
+    EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
+    EXPECT_FALSE(flow().State().returning);
+
+    const std::vector<std::string> saved = ListingFileOf("Ana");
+    ASSERT_EQ(saved.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(QString::fromStdString(saved[std::size_t(i)]), shown[i]);
+    }
+    // The file is the counted list of the lines, in Windows-1252.
+    const std::string bytes = ReadBytes(DataFile("Ana.pgl"));
+    EXPECT_TRUE(bytes.starts_with("3\r\n\"Dez 13 Dom  -  20:00  -   0  -  Hoje")) << bytes;
+    EXPECT_EQ(bytes.size(), 3u + 3u * (1 + 86 + 2));  // "line", for each line
+
+    // The next morning "Hoje" has passed; the next "Prosseguir" builds a new screen.
+    clock_.Set(At(2026y / 12 / 14, 7, 30));
+    Proceed();
+    EXPECT_EQ(Caption(agenda(), "dia"), "14");
+    EXPECT_EQ(Caption(agenda(), "hora"), "07");
+    EXPECT_EQ(ListingLines(), shown.mid(1));
+    EXPECT_TRUE(Button(agenda(), "Impressão")->isEnabled());
+    EXPECT_FALSE(Button(agenda(), "Apagar")->isEnabled());
+    EXPECT_EQ(ReadDataFile("Rolmena.lst"), std::vector<std::string>{"Ana"});
+}
+
+TEST_F(FlowTest, AListingWhoseEntriesAllExpiredOpensEmpty) {
+    clock_.Set(At(2026y / 12 / 13, 14, 7));
+    OpenAgendaFor("Ana");
+    AddEntry({12, 13, 20, 0, "Hoje"});
+    Click(Button(agenda(), "voltar"));
+    SettleDeletions();
+    clock_.Set(At(2026y / 12 / 13, 20, 5));
+    Proceed();
+    EXPECT_TRUE(ListingLines().isEmpty());
+    EXPECT_FALSE(Button(agenda(), "Impressão")->isEnabled());
+    EXPECT_FALSE(Button(agenda(), "Apagar")->isEnabled());
+}
+
+TEST_F(FlowTest, SairOnTheAgendaSavesTheListingAndEnds) {
+    OpenAgendaFor("Ana");
+    AddEntry({12, 20, 10, 0, "Filme"});
+    Click(Button(agenda(), "sair"));
+    EXPECT_TRUE(flow().Ended());
+    EXPECT_FALSE(agenda()->isVisible());
+    EXPECT_TRUE(Mentions(ListingFileOf("Ana"), "Filme"));
+}
+
+TEST_F(FlowTest, ClosingTheAgendaWindowKeepsTheListingAndEnds) {
+    OpenAgendaFor("Ana");
+    AddEntry({12, 20, 10, 0, "Filme"});
+    CloseWindow(agenda());
+    EXPECT_TRUE(flow().Ended());
+
+    // Afresh: the name and the entry are both there.
+    OpenStartScreen();
+    EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Ana"}));
+    SelectName("Ana");
+    Proceed();
+    ASSERT_EQ(ListingLines().size(), 1);
+    EXPECT_TRUE(ListingLines()[0].contains("Filme"));
+}
+
+TEST_F(FlowTest, ClosingTheAgendaAfterSeveralVisitsStillEndsTheProgram) {
+    OpenAgendaFor("Ana");
+    for (int visit = 0; visit < 2; ++visit) {
+        Click(Button(agenda(), "voltar"));
+        SettleDeletions();
+        Proceed();
+    }
+    CloseWindow(agenda());
+    EXPECT_TRUE(flow().Ended());
+}
+
+TEST_F(FlowTest, SairOrClosingTheStartScreenKeepsANameAddedWithNovo) {
+    for (const bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox ? "close box" : "Sair");
+        std::filesystem::remove_all(DataDirectory());
+        OpenStartScreen();
+        AddName("Ana");
+        if (byCloseBox) {
+            CloseWindow(inicio());
+        } else {
+            Click(Button(inicio(), "Command1"));
+        }
+        EXPECT_TRUE(flow().Ended());
+        EXPECT_FALSE(inicio()->isVisible());
+        EXPECT_EQ(ReadDataFile("Rolmena.lst"), std::vector<std::string>{"Ana"});
+        OpenStartScreen();
+        EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Ana"}));
+    }
+}
+
+TEST_F(FlowTest, TheEndOfTheSessionSavesWhatIsOpen) {
+    OpenAgendaFor("Ana");
+    AddEntry({12, 20, 10, 0, "Filme"});
+    flow().SessionEnding();
+    EXPECT_TRUE(flow().Ended());
+    EXPECT_TRUE(Mentions(ListingFileOf("Ana"), "Filme"));
+
+    OpenStartScreen();
+    AddName("Bia");
+    flow().SessionEnding();
+    EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Ana", "Bia"}));
+}
+
+TEST_F(FlowTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
+    OpenAgendaFor("Ana");
+    AddEntry({12, 20, 10, 0, "Filme"});
+    // A directory where the listing file should be: no file can replace it.
+    std::filesystem::create_directories(DataFile("Ana.pgl") / "x");
+
+    Click(Button(agenda(), "voltar"));
+    ASSERT_EQ(dialogs_.Shown().size(), 1u);
+    EXPECT_EQ(dialogs_.Shown()[0].title, "Erro de arquivo");
+    EXPECT_TRUE(dialogs_.Shown()[0].text.starts_with("Não foi possível gravar o arquivo \""))
+        << dialogs_.Shown()[0].text;
+    EXPECT_NE(dialogs_.Shown()[0].text.find("Ana.pgl"), std::string::npos);
+    ASSERT_NE(agenda(), nullptr);
+    EXPECT_TRUE(agenda()->isVisible());
+    EXPECT_EQ(ListingLines().size(), 1);
+
+    // Leaving asks whether to leave without the file; No stays.
+    dialogs_.QueueAnswer(Answer::No);
+    Click(Button(agenda(), "sair"));
+    EXPECT_FALSE(flow().Ended());
+    EXPECT_EQ(dialogs_.Shown().back().buttons, Buttons::YesNo);
+    dialogs_.QueueAnswer(Answer::Yes);
+    CloseWindow(agenda());
+    EXPECT_TRUE(flow().Ended());
+}
+
+TEST_F(FlowTest, AListingThatCannotBeReadIsNotOpened) {
+    WriteDataFile("Rolmena.lst", {"Ana"});
+    // A file that exists but fails when read, whoever reads it.
+    std::filesystem::create_symlink("/proc/self/mem", DataFile("Ana.pgl"));
+    OpenStartScreen();
+    SelectName("Ana");
+    Click(Button(inicio(), "Command2"));
+    EXPECT_EQ(agenda(), nullptr);
+    EXPECT_TRUE(inicio()->isVisible());
+    ASSERT_EQ(dialogs_.Shown().size(), 1u);
+    EXPECT_TRUE(dialogs_.Shown()[0].text.starts_with("Não foi possível ler o arquivo \""));
+}
+
+TEST_F(FlowTest, TheChannelFileReplacesTheBuiltInList) {
+    WriteDataFile("Canais.lst", {"005 - Cinco", "012 - Doze"});
+    OpenAgendaFor("Ana");
+    EXPECT_EQ(Items(agenda(), "List1"),
+              QStringList({"000 - Compromissos", "005 - Cinco", "012 - Doze"}));
+    EXPECT_EQ(Bar("canais")->maximum(), 12);
+}
+
+}  // namespace
+}  // namespace rolmena::testing

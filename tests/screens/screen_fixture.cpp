@@ -1,0 +1,142 @@
+#include "screens/screen_fixture.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "core/counted_list_file.h"
+#include "core/win1252.h"
+
+namespace rolmena::testing {
+
+ScreenTest::ScreenTest() = default;
+
+ScreenTest::~ScreenTest() {
+    StopProgram();
+}
+
+void ScreenTest::WriteDataFile(std::string_view name, const std::vector<std::string>& utf8Items) {
+    std::filesystem::create_directories(DataDirectory());
+    std::vector<std::string> items;
+    for (const std::string& item : utf8Items) {
+        items.push_back(win1252::FromUtf8Literal(item));
+    }
+    WriteCountedList(DataFile(name), items);
+}
+
+std::vector<std::string> ScreenTest::ReadDataFile(std::string_view name) const {
+    std::vector<std::string> items;
+    for (const std::string& item : ReadCountedList(DataFile(name))) {
+        items.push_back(win1252::ToUtf8(item));
+    }
+    return items;
+}
+
+void ScreenTest::StartProgram() {
+    StopProgram();
+    flow_ = std::make_unique<ScreenFlow>(
+        Services{dialogs_, clock_, printers_, DataDirectory()});
+    flow_->Start();
+}
+
+void ScreenTest::StopProgram() {
+    flow_.reset();
+    SettleDeletions();
+}
+
+Inicio& ScreenTest::OpenStartScreen() {
+    StartProgram();
+    Click(Button(registro(), "Command1"));
+    EXPECT_NE(inicio(), nullptr);
+    return *inicio();
+}
+
+void ScreenTest::AddName(const std::string& answer) {
+    dialogs_.QueueInput(answer);
+    Click(Button(inicio(), "Command3"));
+}
+
+void ScreenTest::SelectName(const QString& name) {
+    auto* names = Control<QListWidget>(inicio(), "Nomes");
+    const QList<QListWidgetItem*> found = names->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    ClickItem(names, names->row(found.front()));
+}
+
+Agenda& ScreenTest::Proceed() {
+    Click(Button(inicio(), "Command2"));
+    if (agenda() == nullptr) {
+        ADD_FAILURE() << "the agenda screen did not open";
+        throw std::runtime_error("no agenda");
+    }
+    return *agenda();
+}
+
+Agenda& ScreenTest::OpenAgendaFor(const std::string& name) {
+    OpenStartScreen();
+    AddName(name);
+    return Proceed();
+}
+
+void ScreenTest::SetSelectors(int month, int day, int hour, int minute) {
+    Bar("meses")->setValue(month);
+    Bar("dias")->setValue(day);
+    Bar("horas")->setValue(hour);
+    Bar("minutos")->setValue(minute + 1);
+}
+
+void ScreenTest::AddEntry(const Entry& entry) {
+    SetSelectors(entry.month, entry.day, entry.hour, entry.minute);
+    auto* text = Control<QLineEdit>(agenda(), "Text1");
+    text->setFocus();
+    Type(text, entry.programme);
+    Click(Button(agenda(), entry.special ? "Especial" : "Transferir"));
+}
+
+void ScreenTest::Type(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        // Keys with no key code of their own still carry their text.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+void ScreenTest::Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void ScreenTest::ClickItem(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
+    ASSERT_NE(item, nullptr) << "no row " << row;
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+void ScreenTest::CloseWindow(QWidget* window) {
+    // The close box asks the window to close with a close event, as this does.
+    window->close();
+}
+
+void ScreenTest::SettleDeletions() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList ScreenTest::Items(QWidget* screen, const char* name) const {
+    auto* list = Control<QListWidget>(screen, name);
+    QStringList items;
+    for (int row = 0; row < list->count(); ++row) {
+        items.append(list->item(row)->text());
+    }
+    return items;
+}
+
+std::vector<std::string> ScreenTest::ShownTexts() const {
+    std::vector<std::string> texts;
+    for (const Message& message : dialogs_.Shown()) {
+        texts.push_back(message.text);
+    }
+    return texts;
+}
+
+}  // namespace rolmena::testing

@@ -1,0 +1,204 @@
+// The description screen, the start screen and the names on it.
+
+#include <QMenuBar>
+#include <QTextLayout>
+
+#include "screens/screen_fixture.h"
+
+namespace rolmena::testing {
+namespace {
+
+class StartScreensTest : public ScreenTest {};
+
+const std::string kSpaceMessage = "Não pode conter espaços no nome!\rRepetir.";
+const std::string kLengthMessage = "Excesso de caracteres!\rRepetir.";
+const std::string kRepeatedMessage = "Já existe um nome igual na lista!\rEscolha outro.";
+
+// The lines a label's caption breaks into within the label's width.
+QStringList LaidOutLines(QLabel* label) {
+    const QString text = label->text();
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+TEST_F(StartScreensTest, TheProgramStartsOnTheDescriptionAloneAndItsOkOpensTheStartScreen) {
+    WriteDataFile("Rolmena.lst", {"Bia", "Ana"});
+    StartProgram();
+    ASSERT_NE(registro(), nullptr);
+    EXPECT_TRUE(registro()->isVisible());
+    EXPECT_EQ(registro()->windowTitle(), "TV por assinatura - Descrição");
+    EXPECT_EQ(inicio(), nullptr);
+    EXPECT_EQ(agenda(), nullptr);
+
+    Click(Button(registro(), "Command1"));
+    EXPECT_FALSE(registro()->isVisible());
+    ASSERT_NE(inicio(), nullptr);
+    EXPECT_TRUE(inicio()->isVisible());
+    EXPECT_EQ(inicio()->windowTitle(), "TV por assinatura - Programação");
+    EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Ana", "Bia"}));
+    EXPECT_EQ(Control<QListWidget>(inicio(), "Nomes")->selectedItems().size(), 0);
+    EXPECT_TRUE(Button(inicio(), "Command3")->isEnabled());
+    EXPECT_FALSE(Button(inicio(), "Command4")->isEnabled());
+    EXPECT_FALSE(Button(inicio(), "Command2")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), "Command1")->isEnabled());
+}
+
+TEST_F(StartScreensTest, TheDescriptionsRunsOfSpacesBreakItsLabelsIntoTheIntendedLines) {
+    StartProgram();
+    const QStringList files = LaidOutLines(Control<QLabel>(registro(), "Label3"));
+    EXPECT_EQ(files, QStringList({"Arquivos criados pelo programa, em C:\\windows\\  :",
+                                  "Rolmena.lst - contém as pessoas já listadas;",
+                                  "Canais.lst - contém os canais de sua cidade;",
+                                  "*.pgl - arquivos com listagens pessoais."}));
+    auto* description = Control<QLabel>(registro(), "Label1");
+    EXPECT_TRUE(description->text().startsWith(QString(17, ' ') + "Este programa possibilita"));
+    const QStringList lines = LaidOutLines(description);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.front().startsWith("Este programa")) << lines.front().toStdString();
+    // The contact paragraph starts a line of its own, below the description.
+    const auto contact = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains("horário).");
+    });
+    ASSERT_NE(contact, lines.end());
+    EXPECT_TRUE(contact->endsWith("horário).")) << contact->toStdString();
+}
+
+TEST_F(StartScreensTest, FirstStartHasNoNamesAndNoPeopleFile) {
+    OpenStartScreen();
+    EXPECT_TRUE(Items(inicio(), "Nomes").isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(DataFile("Rolmena.lst")));
+}
+
+TEST_F(StartScreensTest, NovoListsTheNewNameSelectedAndMakesItTheCurrentUser) {
+    WriteDataFile("Rolmena.lst", {"Bia", "Zé"});
+    OpenStartScreen();
+    AddName("Ana");
+
+    ASSERT_EQ(dialogs_.InputRequests().size(), 1u);
+    EXPECT_EQ(dialogs_.InputRequests()[0].prompt,
+              "Entre com seu nome;\r\n(máximo de 8 caracteres, sem espaços)");
+    EXPECT_EQ(dialogs_.InputRequests()[0].title, "Entrada do nome");
+    EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Ana", "Bia", "Zé"}));
+    auto* names = Control<QListWidget>(inicio(), "Nomes");
+    ASSERT_EQ(names->selectedItems().size(), 1);
+    EXPECT_EQ(names->selectedItems().front()->text(), "Ana");
+    EXPECT_EQ(flow().State().currentUser, "Ana");
+    EXPECT_TRUE(Button(inicio(), "Command4")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
+    // "Novo" alone writes nothing.
+    EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Bia", "Zé"}));
+}
+
+TEST_F(StartScreensTest, RefusedNamesShowTheirMessagesInOrderAndChangeNothing) {
+    struct Case {
+        std::string answer;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"abcdefghi", {kLengthMessage}},
+        {"a b c", {kSpaceMessage, kSpaceMessage}},
+        {"ab cd efgh ij", {kLengthMessage, kSpaceMessage, kSpaceMessage, kSpaceMessage}},
+        {"Bia", {kRepeatedMessage}},
+        {"a/b", {"Caracteres não permitidos no nome!\rRepetir."}},
+        {"", {}},
+    };
+    WriteDataFile("Rolmena.lst", {"Bia", "Caio"});
+    OpenStartScreen();
+    SelectName("Caio");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        dialogs_.ClearRecord();
+        AddName(c.answer);
+        EXPECT_EQ(ShownTexts(), c.messages);
+        EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Bia", "Caio"}));
+        auto* names = Control<QListWidget>(inicio(), "Nomes");
+        ASSERT_EQ(names->selectedItems().size(), 1);
+        EXPECT_EQ(names->selectedItems().front()->text(), "Caio");
+        EXPECT_EQ(flow().State().currentUser, "Caio");
+    }
+}
+
+TEST_F(StartScreensTest, ArrowKeysMoveTheCurrentUserFromNameToName) {
+    WriteDataFile("Rolmena.lst", {"Ana", "Bia", "Caio"});
+    OpenStartScreen();
+    SelectName("Ana");
+    auto* names = Control<QListWidget>(inicio(), "Nomes");
+    QTest::keyClick(names, Qt::Key_Down);
+    EXPECT_EQ(flow().State().currentUser, "Bia");
+    QTest::keyClick(names, Qt::Key_Down);
+    EXPECT_EQ(flow().State().currentUser, "Caio");
+    QTest::keyClick(names, Qt::Key_Up);
+    EXPECT_EQ(flow().State().currentUser, "Bia");
+}
+
+TEST_F(StartScreensTest, ExcluirRemovesTheSelectedNameAndWritesThePeopleFile) {
+    WriteDataFile("Rolmena.lst", {"Ana", "Bia"});
+    WriteDataFile("Ana.pgl", {});
+    OpenStartScreen();
+    SelectName("Ana");
+    Click(Button(inicio(), "Command4"));
+
+    EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Bia"}));
+    EXPECT_EQ(Control<QListWidget>(inicio(), "Nomes")->selectedItems().size(), 0);
+    EXPECT_EQ(flow().State().currentUser, "");
+    EXPECT_FALSE(Button(inicio(), "Command4")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
+    EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Bia"}));
+    // The person's listing stays where it was.
+    EXPECT_TRUE(std::filesystem::exists(DataFile("Ana.pgl")));
+
+    SelectName("Bia");
+    Click(Button(inicio(), "Command4"));
+    EXPECT_EQ(testing::ReadBytes(DataFile("Rolmena.lst")), "0\r\n");
+}
+
+TEST_F(StartScreensTest, ProsseguirAfterExcluirOpensTheListingOfTheEmptyName) {
+    WriteDataFile("Rolmena.lst", {"Ana"});
+    OpenStartScreen();
+    SelectName("Ana");
+    Click(Button(inicio(), "Command4"));
+    Proceed();
+    EXPECT_EQ(Caption(agenda(), "dono"), "");
+    Click(Button(agenda(), "voltar"));
+    EXPECT_TRUE(std::filesystem::exists(DataFile(".pgl")));
+}
+
+TEST_F(StartScreensTest, ANameThatCannotNameAFileIsListedButOpensNothing) {
+    WriteDataFile("Rolmena.lst", {"../x"});
+    OpenStartScreen();
+    SelectName("../x");
+    Click(Button(inicio(), "Command2"));
+    EXPECT_EQ(agenda(), nullptr);
+    EXPECT_TRUE(inicio()->isVisible());
+    ASSERT_EQ(dialogs_.Shown().size(), 1u);
+    EXPECT_EQ(dialogs_.Shown()[0].text,
+              "O nome \"../x\" não pode ser usado como nome de arquivo.\r"
+              "A listagem não foi aberta.");
+    EXPECT_FALSE(std::filesystem::exists(temp_.Path() / "x.pgl"));
+}
+
+TEST_F(StartScreensTest, TheMenusCarryTheirItems) {
+    OpenStartScreen();
+    const QList<QAction*> bar = inicio()->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), "&Ajuda");
+    EXPECT_EQ(bar[1]->text(), "&Sôbre");
+    const QList<QAction*> about = bar[1]->menu()->actions();
+    ASSERT_EQ(about.size(), 7);
+    EXPECT_EQ(about[0]->text(), "        Grelmo 1.0");
+    EXPECT_EQ(about[1]->text(), "");
+    EXPECT_EQ(about[6]->text(), "            Fev/97");
+}
+
+}  // namespace
+}  // namespace rolmena::testing
