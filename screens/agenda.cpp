@@ -88,12 +88,17 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     BuildTabOrder();
 
     // The design size and place, for when the maximized window is restored.
-    setGeometry(Pixels(450), Pixels(690), Pixels(kDesignWidth), Pixels(kDesignHeight));
+    // A few controls reach past the design width; the window never shrinks
+    // below what shows them whole.
+    QWidget* form = centralWidget();
+    const QRect controls = form->childrenRect();
+    form->setMinimumSize(std::max(Pixels(kDesignWidth), controls.right() + Pixels(120)),
+                         std::max(Pixels(kDesignHeight), controls.bottom() + Pixels(60)));
+    setGeometry(Pixels(450), Pixels(690), form->minimumWidth(), form->minimumHeight());
 }
 
 void Agenda::BuildControls() {
     auto* form = new QWidget(this);
-    form->setMinimumSize(Pixels(kDesignWidth), Pixels(kDesignHeight));
     SetBackground(form, Bgr(kScreenBackground));
     setCentralWidget(form);
 
@@ -336,11 +341,8 @@ void Agenda::ApplyDayRange() {
 void Agenda::ShowDateCaption(std::chrono::year_month_day date) {
     const DateCaptionText caption = DateCaption(date);
     label9_->setText(FromWindows1252(caption.text));
-    const QColor colour(caption.colour.red, caption.colour.green, caption.colour.blue);
-    QPalette palette = label9_->palette();
-    palette.setColor(QPalette::Active, QPalette::Text, colour);
-    palette.setColor(QPalette::Inactive, QPalette::Text, colour);
-    label9_->setPalette(palette);
+    SetTextColour(label9_,
+                  QColor(caption.colour.red, caption.colour.green, caption.colour.blue));
 }
 
 void Agenda::RefreshDateLabel() {

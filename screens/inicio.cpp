@@ -54,7 +54,6 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     nomes_->setObjectName(QStringLiteral("Nomes"));
     nomes_->setGeometry(ToPixels({600, 1200, 1695, 900}));
     nomes_->setFont(ListFont());
-    SetBackground(nomes_, Bgr(kWhite));
     SetTextColour(nomes_, Bgr(kBlue));
     nomes_->setAccessibleName(QStringLiteral("Quem é você?"));
     excluir_ = AddButton(frame, QStringLiteral("Command4"), QStringLiteral("Excluir"),

@@ -1,6 +1,7 @@
 #include "screens/look.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,9 +17,11 @@ QFont Font(Face face, double points, bool bold) {
     QFont font;
     switch (face) {
         case Face::MsSansSerif:
+            // Of the faces Linux has, the condensed DejaVu comes closest to the
+            // width of this one, which the captions' runs of spaces rely on.
             font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                              QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                              QStringLiteral("DejaVu Sans")});
+                              QStringLiteral("DejaVu Sans Condensed"),
+                              QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
             font.setStyleHint(QFont::SansSerif);
             break;
         case Face::TimesNewRoman:
@@ -49,8 +52,6 @@ QFont ListFont() {
 void SetBackground(QWidget* widget, QColor colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Button, colour);
-    palette.setColor(QPalette::Base, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -65,35 +66,42 @@ void SetTextColour(QWidget* widget, QColor colour) {
     widget->setPalette(palette);
 }
 
+namespace {
+
+// A label with a single black line around it, whatever the colour of its text.
+class BorderedLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
+
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const Twips& place,
                  const LabelLook& look) {
-    auto* label = new QLabel(caption, parent);
+    QLabel* label = look.border ? new BorderedLabel(caption, parent) : new QLabel(caption, parent);
     label->setObjectName(name);
     label->setGeometry(ToPixels(place));
     label->setTextFormat(Qt::PlainText);
     label->setFont(look.font);
     label->setAlignment(look.alignment | Qt::AlignTop);
     label->setWordWrap(look.wordWrap);
+    if (look.border) {
+        label->setContentsMargins(2, 1, 2, 1);
+    }
     if (look.background) {
         SetBackground(label, *look.background);
     }
     if (look.text) {
         SetTextColour(label, *look.text);
-    }
-    if (look.border) {
-        label->setFrameShape(QFrame::Box);
-        label->setFrameShadow(QFrame::Plain);
-        label->setLineWidth(1);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        if (look.text) {
-            // The frame is drawn in the text colour; keep it black and give
-            // the text its own colour through the label's foreground role.
-            palette.setColor(QPalette::Active, QPalette::Text, *look.text);
-            palette.setColor(QPalette::Inactive, QPalette::Text, *look.text);
-            label->setForegroundRole(QPalette::Text);
-        }
-        label->setPalette(palette);
     }
     return label;
 }

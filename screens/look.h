@@ -66,6 +66,8 @@ QFont Font(Face face, double points, bool bold = true);
 QFont DialogFont();  // "MS Sans Serif" 8.25 bold
 QFont ListFont();    // "Courier New" 8.25 bold
 
+// The background a widget paints behind its content; entry fields and lists
+// keep their own white.
 void SetBackground(QWidget* widget, QColor colour);
 // Text colour while enabled; a disabled control keeps the greyed text.
 void SetTextColour(QWidget* widget, QColor colour);
