@@ -152,6 +152,13 @@ TEST_F(AgendaScreenTest, AChannelChosenByNameMovesTheSelectorAndClosesTheChooser
     EXPECT_NE(Bar("canais")->value(), before);
     EXPECT_EQ(Caption(agenda(), "canal"), "32");
     EXPECT_FALSE(Visible("List1"));
+
+    // Choosing the channel that is already chosen closes the chooser too.
+    Click(Button(agenda(), "Channel"));
+    ClickItem(channels, channels->row(found.front()));
+    EXPECT_FALSE(Visible("List1"));
+    EXPECT_TRUE(Visible("Editlista"));
+    EXPECT_EQ(Caption(agenda(), "canal"), "32");
 }
 
 TEST_F(AgendaScreenTest, EntriesAreListedInTimeOrderSpecialOnesInCapitals) {

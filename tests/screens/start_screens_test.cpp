@@ -53,6 +53,13 @@ TEST_F(StartScreensTest, TheProgramStartsOnTheDescriptionAloneAndItsOkOpensTheSt
     EXPECT_TRUE(Button(inicio(), "Command1")->isEnabled());
 }
 
+TEST_F(StartScreensTest, ClosingTheDescriptionBeforeItsOkEndsTheProgram) {
+    StartProgram();
+    CloseWindow(registro());
+    EXPECT_TRUE(flow().Ended());
+    EXPECT_EQ(inicio(), nullptr);
+}
+
 TEST_F(StartScreensTest, TheDescriptionsRunsOfSpacesBreakItsLabelsIntoTheIntendedLines) {
     StartProgram();
     const QStringList files = LaidOutLines(Control<QLabel>(registro(), "Label3"));
