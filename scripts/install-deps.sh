@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev
   qt6-qpa-plugins
   fonts-liberation2
+  fonts-dejavu-extra
   fontconfig
   # A real print queue that writes PDF files, for the end-to-end print test
   cups
