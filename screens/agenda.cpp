@@ -102,13 +102,8 @@ void Agenda::BuildControls() {
     SetBackground(form, Bgr(kScreenBackground));
     setCentralWidget(form);
 
-    const LabelLook titleLook = LabelLook()
-                                    .WithFont(Font(Face::TimesNewRoman, 20.25))
-                                    .OnBackground(kTitleBackground)
-                                    .InColour(kTitleText)
-                                    .Bordered()
-                                    .Centred();
-    const LabelLook ownerLook = LabelLook(titleLook).WithFont(Font(Face::TimesNewRoman, 18));
+    const LabelLook titleLook = TitleLook(20.25);
+    const LabelLook ownerLook = TitleLook(18);
     const LabelLook headingLook = LabelLook().OnBackground(kLightGrey).Bordered().Centred();
     const LabelLook valueLook =
         LabelLook().OnBackground(kWhite).InColour(kBlue).Bordered().Centred();
@@ -503,37 +498,13 @@ void Agenda::WriteListing() {
                          listing_);
 }
 
-bool Agenda::SaveListing() {
-    try {
-        WriteListing();
-        return true;
-    } catch (const FileError& error) {
-        flow_.Environment().dialogs.MessageBox(CannotWriteMessage(error));
-        return false;
-    }
-}
-
-bool Agenda::SaveBeforeLeaving() {
-    try {
-        WriteListing();
-        return true;
-    } catch (const FileError& error) {
-        return flow_.Environment().dialogs.MessageBox(LeaveWithoutSavingQuestion(error)) ==
-               Answer::Yes;
-    }
-}
-
-void Agenda::SaveListingQuietly() {
-    try {
-        WriteListing();
-    } catch (const FileError&) {
-        // Nobody is left to tell: the session is ending.
-    }
+bool Agenda::SaveListing(OnFailure onFailure) {
+    return SaveFile(flow_.Environment().dialogs, [this] { WriteListing(); }, onFailure);
 }
 
 void Agenda::voltar_Click() {
     // A listing that could not be saved stays open, so nothing is lost.
-    if (!SaveListing()) {
+    if (!SaveListing(OnFailure::Report)) {
         return;
     }
     listing_.Clear();
@@ -542,7 +513,7 @@ void Agenda::voltar_Click() {
 }
 
 void Agenda::sair_Click() {
-    if (SaveBeforeLeaving()) {
+    if (SaveListing(OnFailure::AskToLeave)) {
         flow_.End();
     }
 }
@@ -559,7 +530,7 @@ void Agenda::closeEvent(QCloseEvent* event) {
         return;
     }
     // Closing the window keeps the listing, as "Sair" does.
-    if (SaveBeforeLeaving()) {
+    if (SaveListing(OnFailure::AskToLeave)) {
         event->accept();
         flow_.End();
     } else {

@@ -5,6 +5,7 @@
 
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
+#include "screens/file_messages.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,8 +35,9 @@ class Agenda : public QMainWindow {
     // The owner label, which the start screen sets right after the opening.
     void SetOwner(const std::string& name);
 
-    // Saves the listing without telling anyone, when the session ends.
-    void SaveListingQuietly();
+    // Writes the listing file; what a failure does is `onFailure`'s. True
+    // when written, or when the user chose to leave without it.
+    bool SaveListing(OnFailure onFailure);
 
     const Listing& CurrentListing() const { return listing_; }
     // The agenda list of channels, which the channel editor also edits.
@@ -58,11 +60,6 @@ class Agenda : public QMainWindow {
     void PrintListingOut();
     // Writes the listing file. Throws FileError.
     void WriteListing();
-    // Writes the listing file; a failure is reported and gives false.
-    bool SaveListing();
-    // Saves on the way out; false when the user chose to stay after a failed
-    // save.
-    bool SaveBeforeLeaving();
 
     void meses_Change(int value);
     void dias_Change(int value);

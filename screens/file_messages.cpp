@@ -37,4 +37,22 @@ Message UnsafeNameMessage(const UnsafeNameError& error) {
             Buttons::Ok, Icon::Exclamation, "Erro de entrada"};
 }
 
+bool SaveFile(Dialogs& dialogs, const std::function<void()>& write, OnFailure onFailure) {
+    try {
+        write();
+        return true;
+    } catch (const FileError& error) {
+        switch (onFailure) {
+            case OnFailure::Report:
+                dialogs.MessageBox(CannotWriteMessage(error));
+                return false;
+            case OnFailure::AskToLeave:
+                return dialogs.MessageBox(LeaveWithoutSavingQuestion(error)) == Answer::Yes;
+            case OnFailure::StayQuiet:
+                return false;
+        }
+        return false;
+    }
+}
+
 }  // namespace rolmena

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "platform/dialogs.h"
@@ -14,5 +16,16 @@ Message CannotWriteMessage(const FileError& error);
 Message LeaveWithoutSavingQuestion(const FileError& error);
 // A name from a hand-edited people file that cannot name a file.
 Message UnsafeNameMessage(const UnsafeNameError& error);
+
+// What a failed save does.
+enum class OnFailure {
+    Report,      // tells the user; the program goes on
+    AskToLeave,  // on the way out: leave without the file, or stay
+    StayQuiet,   // the session is ending and nobody can answer
+};
+
+// Runs `write`, which throws FileError when it fails. True when the file was
+// written, or when the user chose to leave without it.
+bool SaveFile(Dialogs& dialogs, const std::function<void()>& write, OnFailure onFailure);
 
 }  // namespace rolmena

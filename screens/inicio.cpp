@@ -34,12 +34,7 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Grelmo"), {1560, 360, 3975, 615},
-             LabelLook()
-                 .WithFont(Font(Face::TimesNewRoman, 24))
-                 .OnBackground(kTitleBackground)
-                 .InColour(kTitleText)
-                 .Bordered()
-                 .Centred());
+             TitleLook(24));
 
     auto* frame = new QGroupBox(QStringLiteral("Quem é você?"), form);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -125,32 +120,8 @@ void Inicio::WriteRoster() {
     roster_.Save(flow_.Environment().dataDirectory);
 }
 
-bool Inicio::SaveRoster() {
-    try {
-        WriteRoster();
-        return true;
-    } catch (const FileError& error) {
-        flow_.Environment().dialogs.MessageBox(CannotWriteMessage(error));
-        return false;
-    }
-}
-
-void Inicio::SaveRosterQuietly() {
-    try {
-        WriteRoster();
-    } catch (const FileError&) {
-        // Nobody is left to tell: the session is ending.
-    }
-}
-
-bool Inicio::SaveBeforeLeaving() {
-    try {
-        WriteRoster();
-        return true;
-    } catch (const FileError& error) {
-        return flow_.Environment().dialogs.MessageBox(LeaveWithoutSavingQuestion(error)) ==
-               Answer::Yes;
-    }
+bool Inicio::SaveRoster(OnFailure onFailure) {
+    return SaveFile(flow_.Environment().dialogs, [this] { WriteRoster(); }, onFailure);
 }
 
 void Inicio::Nomes_Click(int row) {
@@ -178,23 +149,23 @@ void Inicio::Command4_Click() {
     nomes_->clearSelection();
     flow_.State().currentUser.clear();
     excluir_->setEnabled(false);
-    SaveRoster();
+    SaveRoster(OnFailure::Report);
 }
 
 void Inicio::Command2_Click() {
-    SaveRoster();
+    SaveRoster(OnFailure::Report);
     flow_.OpenAgenda();
 }
 
 void Inicio::Command1_Click() {
     // A name added with "Novo" is kept: the roster is saved on the way out.
-    if (SaveBeforeLeaving()) {
+    if (SaveRoster(OnFailure::AskToLeave)) {
         flow_.End();
     }
 }
 
 void Inicio::closeEvent(QCloseEvent* event) {
-    if (flow_.Ended() || SaveBeforeLeaving()) {
+    if (flow_.Ended() || SaveRoster(OnFailure::AskToLeave)) {
         event->accept();
         flow_.End();
     } else {

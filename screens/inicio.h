@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "core/roster.h"
+#include "screens/file_messages.h"
 
 class QPushButton;
 
@@ -23,11 +24,9 @@ class Inicio : public QMainWindow {
     // Reads the roster into the list. Runs once, at the first show.
     void Form_Load();
 
-    // Writes the roster; a failure is reported and gives false.
-    bool SaveRoster();
-    // Writes the roster without telling the user anything, when the session
-    // ends and no box can be answered.
-    void SaveRosterQuietly();
+    // Writes the people file; what a failure does is `onFailure`'s. True
+    // when written, or when the user chose to leave without it.
+    bool SaveRoster(OnFailure onFailure);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,9 +36,6 @@ class Inicio : public QMainWindow {
     void ShowNames();
     // Writes the people file. Throws FileError.
     void WriteRoster();
-    // Saves the roster on the way out; false when the user chose to stay
-    // after a failed save.
-    bool SaveBeforeLeaving();
 
     void Nomes_Click(int row);
     void Command3_Click();  // "Novo"

@@ -85,6 +85,15 @@ class BorderedLabel : public QLabel {
 
 }  // namespace
 
+LabelLook TitleLook(double points) {
+    return LabelLook()
+        .WithFont(Font(Face::TimesNewRoman, points))
+        .OnBackground(kTitleBackground)
+        .InColour(kTitleText)
+        .Bordered()
+        .Centred();
+}
+
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const Twips& place,
                  const LabelLook& look) {
     QLabel* label = look.border ? new BorderedLabel(caption, parent) : new QLabel(caption, parent);

@@ -106,6 +106,10 @@ struct LabelLook {
     }
 };
 
+// The big "Grelmo" title and the owner's name: orange on pale yellow, framed,
+// centred, "Times New Roman" bold.
+LabelLook TitleLook(double points);
+
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const Twips& place,
                  const LabelLook& look);
 

@@ -50,12 +50,7 @@ Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
     move(Pixels(945), Pixels(1035));
 
     AddLabel(this, QStringLiteral("Label2"), QStringLiteral("Grelmo"), {2280, 240, 3135, 615},
-             LabelLook()
-                 .WithFont(Font(Face::TimesNewRoman, 24))
-                 .OnBackground(kTitleBackground)
-                 .InColour(kTitleText)
-                 .Bordered()
-                 .Centred());
+             TitleLook(24));
     const LabelLook textLook = LabelLook().OnBackground(kWhite).InColour(kGreen).Bordered();
     AddLabel(this, QStringLiteral("Label1"), Description(), {1200, 960, 5415, 3015}, textLook);
     QLabel* files =

@@ -75,10 +75,10 @@ void ScreenFlow::SessionEnding() {
         return;
     }
     if (agenda_) {
-        agenda_->SaveListingQuietly();
+        agenda_->SaveListing(OnFailure::StayQuiet);
     }
     if (inicio_) {
-        inicio_->SaveRosterQuietly();
+        inicio_->SaveRoster(OnFailure::StayQuiet);
     }
     End();
 }
