@@ -6,6 +6,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/system_clock.h"
+#include "platform/qt/termination_requests.h"
 #include "screens/program_icon.h"
 #include "screens/screen_flow.h"
 
@@ -31,6 +32,11 @@ int main(int argc, char* argv[]) {
     // would.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &flow,
                      [&flow](QSessionManager&) { flow.SessionEnding(); });
+    // Without a session manager, log-off and shutdown reach the program as
+    // SIGTERM or SIGHUP.
+    rolmena::TerminationRequests termination;
+    QObject::connect(&termination, &rolmena::TerminationRequests::Requested, &flow,
+                     &rolmena::ScreenFlow::SessionEnding);
 
     flow.Start();
     return QApplication::exec();
