@@ -13,7 +13,6 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rolmena"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Rolmena"));
     QApplication::setWindowIcon(rolmena::ProgramIcon());
     // One look on every desktop, so the screens' colours hold everywhere.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -42,6 +42,8 @@ QString FileList() {
 
 }  // namespace
 
+// A tool window: a title bar with no close, minimize or maximize button, and
+// no button in the task bar.
 Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), flow_(flow) {
     setObjectName(QStringLiteral("Registro"));
