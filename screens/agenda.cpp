@@ -54,9 +54,15 @@ QString TwoDigitText(int value) {
     return QString::fromStdString(TwoDigit(value));
 }
 
+// The system's short date form; a system with no language set has none of its
+// own, and gets the day, month and year that a Portuguese reader expects.
 QString ShortDate(std::chrono::year_month_day date) {
+    const QLocale locale;
+    if (locale.language() == QLocale::C) {
+        return QString::fromStdString(ShortDateText(date));
+    }
     const QDate qdate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
-    return QLocale().toString(qdate, QLocale::ShortFormat);
+    return locale.toString(qdate, QLocale::ShortFormat);
 }
 
 Message NoPrinterQuestion() {

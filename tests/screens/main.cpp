@@ -3,6 +3,26 @@
 #include <QApplication>
 #include <QLocale>
 #include <QStyleFactory>
+#include <cstdio>
+
+namespace {
+
+QtMessageHandler standardHandler = nullptr;
+
+// The offscreen platform says at every window that it cannot raise it or pass
+// on its size hints; nothing here depends on either.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) {
+        return;
+    }
+    if (standardHandler != nullptr) {
+        standardHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+}  // namespace
 
 // The screens run for real on Qt's offscreen platform, in the program's own
 // style, with dates written the Brazilian way.
@@ -10,6 +30,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    standardHandler = qInstallMessageHandler(QuietMessages);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setQuitOnLastWindowClosed(false);

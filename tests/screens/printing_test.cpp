@@ -41,6 +41,23 @@ TEST_F(PrintingTest, ImpressaoPrintsTheListingOnTheDefaultPrinter) {
     EXPECT_EQ(ListingLines(), before);
 }
 
+TEST_F(PrintingTest, TheDateFollowsTheSystemsShortFormAndIsDayMonthYearWithoutOne) {
+    OpenListingWithTwoEntries();
+    const std::pair<QLocale, std::string> cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Print [Data:   12/13/26]"},
+        {QLocale::c(), "Print [Data:   13/12/2026]"},
+    };
+    for (const auto& [locale, dateLine] : cases) {
+        SCOPED_TRACE(dateLine);
+        QLocale::setDefault(locale);
+        Click(Button(agenda(), "Impressão"));
+        const std::vector<std::string>& operations =
+            printers_.Documents().back().printer->Operations();
+        EXPECT_NE(std::find(operations.begin(), operations.end(), dateLine), operations.end());
+    }
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
 TEST_F(PrintingTest, WithNoPrinterTheListingCanBeSavedAsAPdfFile) {
     printers_.SetHasDefaultPrinter(false);
     OpenListingWithTwoEntries();
