@@ -66,9 +66,10 @@ QString ShortDate(std::chrono::year_month_day date) {
 }
 
 Message NoPrinterQuestion() {
-    return {"Não há impressora instalada neste computador.\r"
-            "Deseja salvar a listagem como um arquivo PDF?",
-            Buttons::YesNo, Icon::Question, "Impressão"};
+    return {
+        "Não há impressora instalada neste computador.\r"
+        "Deseja salvar a listagem como um arquivo PDF?",
+        Buttons::YesNo, Icon::Question, "Impressão"};
 }
 
 Message PrintFailedMessage(const PrinterError& error) {
@@ -176,8 +177,8 @@ void Agenda::BuildControls() {
                     valueLook);
     hora_ = AddLabel(form, QStringLiteral("hora"), QStringLiteral("12"), {2160, 2880, 495, 255},
                      valueLook);
-    minuto_ = AddLabel(form, QStringLiteral("minuto"), QStringLiteral("00"),
-                       {3000, 2880, 495, 255}, valueLook);
+    minuto_ = AddLabel(form, QStringLiteral("minuto"), QStringLiteral("00"), {3000, 2880, 495, 255},
+                       valueLook);
     canal_ = AddLabel(form, QStringLiteral("canal"), QStringLiteral("0"), {3840, 2880, 495, 255},
                       valueLook);
 
@@ -187,8 +188,9 @@ void Agenda::BuildControls() {
     transferir_ = AddButton(form, QStringLiteral("Transferir"), QStringLiteral("Normal"),
                             {8160, 3000, 1095, 255}, Bgr(kLightGrey));
     transferir_->setEnabled(false);
-    channel_ = AddButton(form, QStringLiteral("Channel"), QStringLiteral("Escolha do canal pelo nome"),
-                         {480, 3240, 2535, 255}, Bgr(kLightGrey));
+    channel_ =
+        AddButton(form, QStringLiteral("Channel"), QStringLiteral("Escolha do canal pelo nome"),
+                  {480, 3240, 2535, 255}, Bgr(kLightGrey));
     editlista_ = AddButton(form, QStringLiteral("Editlista"), QStringLiteral("Editar canais"),
                            {3360, 3240, 1455, 255});
     AddLabel(form, QStringLiteral("Label8"), QStringLiteral("Sua lista"), {3360, 3600, 1455, 255},
@@ -202,8 +204,8 @@ void Agenda::BuildControls() {
     listTemp_ = addList(QStringLiteral("ListTemp"), {1560, 4320, 3735, 840});
     listTemp_->setVisible(false);
 
-    voltar_ = AddButton(form, QStringLiteral("voltar"), QStringLiteral("Voltar"),
-                        {8520, 4680, 735, 375});
+    voltar_ =
+        AddButton(form, QStringLiteral("voltar"), QStringLiteral("Voltar"), {8520, 4680, 735, 375});
     sair_ = AddButton(form, QStringLiteral("sair"), QStringLiteral("Sair"), {8760, 5520, 495, 375});
     apagar_ = AddButton(form, QStringLiteral("Apagar"), QStringLiteral("Excluir"),
                         {360, 6120, 1095, 255}, Bgr(kGrey));
@@ -249,12 +251,11 @@ void Agenda::BuildTabOrder() {
     for (QWidget* quiet : {static_cast<QWidget*>(list2_), static_cast<QWidget*>(listTemp_)}) {
         quiet->setFocusPolicy(Qt::NoFocus);
     }
-    const QWidget* const order[] = {meses_,     dias_,      horas_,    minutos_,   canais_,
-                                    text1_,     transferir_, impressao_, voltar_,    sair_,
-                                    listagem_,  apagar_,    channel_,  list1_,     especial_,
-                                    editlista_};
+    QWidget* const order[] = {meses_,      dias_,      horas_,    minutos_,  canais_,   text1_,
+                              transferir_, impressao_, voltar_,   sair_,     listagem_, apagar_,
+                              channel_,    list1_,     especial_, editlista_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        setTabOrder(order[i - 1], order[i]);
     }
 }
 
@@ -279,8 +280,7 @@ bool Agenda::Form_Load() {
     ShowDateCaption(now.date);
 
     try {
-        LoadListing(ListingFile(services.dataDirectory, flow_.State().currentUser), now,
-                    listing_);
+        LoadListing(ListingFile(services.dataDirectory, flow_.State().currentUser), now, listing_);
     } catch (const UnsafeNameError& error) {
         services.dialogs.MessageBox(UnsafeNameMessage(error));
         return false;
@@ -342,13 +342,11 @@ void Agenda::ApplyDayRange() {
 void Agenda::ShowDateCaption(std::chrono::year_month_day date) {
     const DateCaptionText caption = DateCaption(date);
     label9_->setText(FromWindows1252(caption.text));
-    SetTextColour(label9_,
-                  QColor(caption.colour.red, caption.colour.green, caption.colour.blue));
+    SetTextColour(label9_, QColor(caption.colour.red, caption.colour.green, caption.colour.blue));
 }
 
 void Agenda::RefreshDateLabel() {
-    ShowDateCaption(
-        SelectedDate(selectedMonth_, selectedDay_, flow_.Environment().clock.Now()));
+    ShowDateCaption(SelectedDate(selectedMonth_, selectedDay_, flow_.Environment().clock.Now()));
 }
 
 void Agenda::meses_Change(int value) {
@@ -476,8 +474,7 @@ void Agenda::PrintListingOut() {
         const QString baseName =
             owner.empty() ? QStringLiteral("listagem") : FromWindows1252(owner);
         const std::filesystem::path suggested =
-            (QDir::homePath() + QLatin1Char('/') + baseName + QStringLiteral(".pdf"))
-                .toStdString();
+            (QDir::homePath() + QLatin1Char('/') + baseName + QStringLiteral(".pdf")).toStdString();
         const std::optional<std::filesystem::path> file = services.dialogs.SaveFileName(
             "Salvar a listagem como PDF", suggested, "Arquivos PDF (*.pdf)");
         if (!file) {
@@ -500,12 +497,12 @@ void Agenda::Editlista_Click() {
 void Agenda::WriteListing() {
     const Services& services = flow_.Environment();
     PrepareDataDirectory(services.dataDirectory);
-    rolmena::SaveListing(ListingFile(services.dataDirectory, flow_.State().currentUser),
-                         listing_);
+    rolmena::SaveListing(ListingFile(services.dataDirectory, flow_.State().currentUser), listing_);
 }
 
 bool Agenda::SaveListing(OnFailure onFailure) {
-    return SaveFile(flow_.Environment().dialogs, [this] { WriteListing(); }, onFailure);
+    return SaveFile(
+        flow_.Environment().dialogs, [this] { WriteListing(); }, onFailure);
 }
 
 void Agenda::voltar_Click() {

@@ -13,9 +13,9 @@ namespace rolmena {
 
 // What the screens share for the whole run.
 struct AppState {
-    std::string currentUser;              // Windows-1252; names the listing file
-    std::optional<EntryKind> entryKind;   // of the entry being added
-    bool returning = false;               // set only while "Voltar" discards the agenda
+    std::string currentUser;             // Windows-1252; names the listing file
+    std::optional<EntryKind> entryKind;  // of the entry being added
+    bool returning = false;              // set only while "Voltar" discards the agenda
 };
 
 // What the screens ask of the world.

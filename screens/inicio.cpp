@@ -55,12 +55,11 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
                          {1080, 2280, 735, 255}, Bgr(kLightGrey));
     excluir_->setEnabled(false);
 
-    prosseguir_ =
-        AddButton(form, QStringLiteral("Command2"), QStringLiteral("Prosseguir"),
-                  {5400, 2280, 1095, 375});
+    prosseguir_ = AddButton(form, QStringLiteral("Command2"), QStringLiteral("Prosseguir"),
+                            {5400, 2280, 1095, 375});
     prosseguir_->setEnabled(false);
-    sair_ = AddButton(form, QStringLiteral("Command1"), QStringLiteral("Sair"),
-                      {6000, 3720, 495, 375});
+    sair_ =
+        AddButton(form, QStringLiteral("Command1"), QStringLiteral("Sair"), {6000, 3720, 495, 375});
 
     setTabOrder(novo_, nomes_);
     setTabOrder(nomes_, excluir_);
@@ -121,7 +120,8 @@ void Inicio::WriteRoster() {
 }
 
 bool Inicio::SaveRoster(OnFailure onFailure) {
-    return SaveFile(flow_.Environment().dialogs, [this] { WriteRoster(); }, onFailure);
+    return SaveFile(
+        flow_.Environment().dialogs, [this] { WriteRoster(); }, onFailure);
 }
 
 void Inicio::Nomes_Click(int row) {

@@ -19,7 +19,8 @@ QFont Font(Face face, double points, bool bold) {
         case Face::MsSansSerif:
             // Of the faces Linux has, the condensed DejaVu comes closest to the
             // width of this one, which the captions' runs of spaces rely on.
-            font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+            font.setFamilies({QStringLiteral("MS Sans Serif"),
+                              QStringLiteral("Microsoft Sans Serif"),
                               QStringLiteral("DejaVu Sans Condensed"),
                               QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
             font.setStyleHint(QFont::SansSerif);

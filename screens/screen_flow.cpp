@@ -89,8 +89,7 @@ void ScreenFlow::End() {
     }
     ended_ = true;
     for (QWidget* screen : {static_cast<QWidget*>(registro_.get()),
-                            static_cast<QWidget*>(inicio_.get()),
-                            static_cast<QWidget*>(agenda_)}) {
+                            static_cast<QWidget*>(inicio_.get()), static_cast<QWidget*>(agenda_)}) {
         if (screen != nullptr) {
             screen->hide();
         }

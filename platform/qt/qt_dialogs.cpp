@@ -87,8 +87,9 @@ std::string QtDialogs::InputBox(std::string_view prompt, std::string_view title)
     return dialog.textValue().toStdString();
 }
 
-std::optional<std::filesystem::path> QtDialogs::SaveFileName(
-    std::string_view title, const std::filesystem::path& suggested, std::string_view filter) {
+std::optional<std::filesystem::path> QtDialogs::SaveFileName(std::string_view title,
+                                                             const std::filesystem::path& suggested,
+                                                             std::string_view filter) {
     const QString chosen =
         QFileDialog::getSaveFileName(ActiveWindow(), FromUtf8(title),
                                      QString::fromStdString(suggested.string()), FromUtf8(filter));

@@ -40,9 +40,7 @@ class ScriptedDialogs : public Dialogs {
     const std::vector<InputRequest>& InputRequests() const { return inputRequests_; }
     // Each file box asked for, as "title | suggested | filter".
     const std::vector<std::string>& FileRequests() const { return fileRequests_; }
-    bool ScriptUsedUp() const {
-        return answers_.empty() && inputs_.empty() && fileNames_.empty();
-    }
+    bool ScriptUsedUp() const { return answers_.empty() && inputs_.empty() && fileNames_.empty(); }
     void ClearRecord() {
         shown_.clear();
         inputRequests_.clear();

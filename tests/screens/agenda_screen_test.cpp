@@ -96,7 +96,8 @@ TEST_F(AgendaScreenTest, TheSelectorsFollowTheMonthLength) {
 
     Bar("horas")->setValue(24);
     EXPECT_EQ(Caption(agenda(), "hora"), "24");
-    for (const auto& [scroll, shown] : {std::pair{1, "00"}, {4, "00"}, {5, "05"}, {10, "10"}, {56, "55"}}) {
+    for (const auto& [scroll, shown] :
+         {std::pair{1, "00"}, {4, "00"}, {5, "05"}, {10, "10"}, {56, "55"}}) {
         Bar("minutos")->setValue(scroll);
         EXPECT_EQ(Caption(agenda(), "minuto"), shown) << scroll;
     }
@@ -206,9 +207,8 @@ TEST_F(AgendaScreenTest, ADayAlreadyPastAsksWhetherItIsNextYears) {
     dialogs_.QueueAnswer(Answer::No);
     AddEntry({12, 12, 20, 0, "Show"});
     ASSERT_EQ(dialogs_.Shown().size(), 2u);
-    EXPECT_EQ(dialogs_.Shown()[0],
-              (Message{"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo,
-                       Icon::Question, "Horário passado"}));
+    EXPECT_EQ(dialogs_.Shown()[0], (Message{"Já passou este dia! Refere-se ao próximo ano?",
+                                            Buttons::YesNo, Icon::Question, "Horário passado"}));
     EXPECT_EQ(dialogs_.Shown()[1],
               (Message{"Reveja as marcações do dia e mês.", Buttons::Ok, Icon::None, "Correção"}));
     EXPECT_TRUE(ListingLines().isEmpty());
@@ -281,8 +281,9 @@ TEST_F(AgendaScreenTest, TheProgrammeTextRefusesWhatTheFileCannotKeep) {
 TEST_F(AgendaScreenTest, EveryControlWithoutACaptionIsNamedForScreenReaders) {
     OpenAgendaFor("Ana");
     const std::pair<const char*, const char*> names[] = {
-        {"meses", "Mês"}, {"dias", "Dia"},           {"horas", "Hora"},
-        {"minutos", "Min"}, {"canais", "Ch"},         {"Text1", "Programa"},
+        {"meses", "Mês"},          {"dias", "Dia"},
+        {"horas", "Hora"},         {"minutos", "Min"},
+        {"canais", "Ch"},          {"Text1", "Programa"},
         {"listagem", "Sua lista"}, {"List1", "Escolha o canal"},
     };
     for (const auto& [control, name] : names) {
@@ -298,9 +299,9 @@ TEST_F(AgendaScreenTest, TabMovesThroughTheControlsInTheirOrder) {
     TypeProgramme("B");
     ClickItem(Control<QListWidget>(agenda(), "listagem"), 0);
     // Every control can take the focus now but the hidden channel list.
-    const char* order[] = {"meses", "dias", "horas", "minutos", "canais", "Text1", "Transferir",
-                           "Impressão", "voltar", "sair", "listagem", "Apagar", "Channel",
-                           "Especial", "Editlista", "meses"};
+    const char* order[] = {"meses",      "dias",      "horas",     "minutos", "canais",   "Text1",
+                           "Transferir", "Impressão", "voltar",    "sair",    "listagem", "Apagar",
+                           "Channel",    "Especial",  "Editlista", "meses"};
     QWidget* current = Control<QWidget>(agenda(), order[0]);
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget* next = current->nextInFocusChain();

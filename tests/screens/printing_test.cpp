@@ -66,10 +66,9 @@ TEST_F(PrintingTest, WithNoPrinterTheListingCanBeSavedAsAPdfFile) {
     dialogs_.QueueAnswer(Answer::No);
     Click(Button(agenda(), "Impressão"));
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
-    EXPECT_EQ(dialogs_.Shown()[0],
-              (Message{"Não há impressora instalada neste computador.\r"
-                       "Deseja salvar a listagem como um arquivo PDF?",
-                       Buttons::YesNo, Icon::Question, "Impressão"}));
+    EXPECT_EQ(dialogs_.Shown()[0], (Message{"Não há impressora instalada neste computador.\r"
+                                            "Deseja salvar a listagem como um arquivo PDF?",
+                                            Buttons::YesNo, Icon::Question, "Impressão"}));
     EXPECT_TRUE(printers_.Documents().empty());
 
     // Yes, then Cancel in the file box: still nothing.
@@ -98,8 +97,9 @@ TEST_F(PrintingTest, AFailingPrinterIsReportedAndTheScreenGoesOn) {
     OpenListingWithTwoEntries();
     Click(Button(agenda(), "Impressão"));
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
-    EXPECT_EQ(dialogs_.Shown()[0], (Message{"A listagem não foi impressa.\rA impressora não respondeu.",
-                                            Buttons::Ok, Icon::Exclamation, "Impressão"}));
+    EXPECT_EQ(dialogs_.Shown()[0],
+              (Message{"A listagem não foi impressa.\rA impressora não respondeu.", Buttons::Ok,
+                       Icon::Exclamation, "Impressão"}));
     AddEntry({12, 21, 10, 0, "Depois"});
     EXPECT_EQ(ListingLines().size(), 3);
     EXPECT_TRUE(Button(agenda(), "Impressão")->isEnabled());

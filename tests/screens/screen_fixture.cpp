@@ -33,8 +33,7 @@ std::vector<std::string> ScreenTest::ReadDataFile(std::string_view name) const {
 
 void ScreenTest::StartProgram() {
     StopProgram();
-    flow_ = std::make_unique<ScreenFlow>(
-        Services{dialogs_, clock_, printers_, DataDirectory()});
+    flow_ = std::make_unique<ScreenFlow>(Services{dialogs_, clock_, printers_, DataDirectory()});
     flow_->Start();
 }
 

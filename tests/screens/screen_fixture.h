@@ -50,9 +50,7 @@ class ScreenTest : public ::testing::Test {
     ~ScreenTest() override;
 
     std::filesystem::path DataDirectory() const { return temp_.Path() / "data"; }
-    std::filesystem::path DataFile(std::string_view name) const {
-        return DataDirectory() / name;
-    }
+    std::filesystem::path DataFile(std::string_view name) const { return DataDirectory() / name; }
     // Writes a data file before the program starts, as counted-list items
     // (UTF-8 here, Windows-1252 on disk).
     void WriteDataFile(std::string_view name, const std::vector<std::string>& utf8Items);

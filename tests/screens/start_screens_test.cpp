@@ -73,9 +73,8 @@ TEST_F(StartScreensTest, TheDescriptionsRunsOfSpacesBreakItsLabelsIntoTheIntende
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines.front().startsWith("Este programa")) << lines.front().toStdString();
     // The contact paragraph starts a line of its own, below the description.
-    const auto contact = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
-        return line.contains("horário).");
-    });
+    const auto contact = std::find_if(
+        lines.begin(), lines.end(), [](const QString& line) { return line.contains("horário)."); });
     ASSERT_NE(contact, lines.end());
     EXPECT_TRUE(contact->endsWith("horário).")) << contact->toStdString();
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <QProcess>
 #include <QSignalSpy>
-#include <pthread.h>
 
 #include <csignal>
 
