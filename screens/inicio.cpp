@@ -101,6 +101,7 @@ void Inicio::Form_Load() {
     try {
         roster_.Load(flow_.Environment().dataDirectory);
     } catch (const FileError& error) {
+        rosterUnreadable_ = true;
         flow_.Environment().dialogs.MessageBox(CannotReadMessage(error));
     }
     ShowNames();
@@ -115,6 +116,12 @@ void Inicio::ShowNames() {
 }
 
 void Inicio::WriteRoster() {
+    if (rosterUnreadable_) {
+        // The names in memory are not all the names: writing them would lose
+        // the ones the file holds.
+        throw FileError(PeopleFile(flow_.Environment().dataDirectory),
+                        "o arquivo não pôde ser lido ao abrir o programa e não será substituído");
+    }
     PrepareDataDirectory(flow_.Environment().dataDirectory);
     roster_.Save(flow_.Environment().dataDirectory);
 }

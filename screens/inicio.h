@@ -45,6 +45,8 @@ class Inicio : public QMainWindow {
 
     ScreenFlow& flow_;
     Roster roster_;
+    // The people file was there but could not be read.
+    bool rosterUnreadable_ = false;
 
     ListBox* nomes_;
     QPushButton* novo_;

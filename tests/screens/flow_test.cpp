@@ -175,6 +175,21 @@ TEST_F(FlowTest, AListingThatCannotBeReadIsNotOpened) {
     EXPECT_TRUE(dialogs_.Shown()[0].text.starts_with("Não foi possível ler o arquivo \""));
 }
 
+TEST_F(FlowTest, APeopleFileThatCannotBeReadIsNeverWrittenOver) {
+    std::filesystem::create_directories(DataDirectory());
+    std::filesystem::create_symlink("/proc/self/mem", DataFile("Rolmena.lst"));
+    OpenStartScreen();
+    ASSERT_EQ(dialogs_.Shown().size(), 1u);
+    EXPECT_TRUE(dialogs_.Shown()[0].text.starts_with("Não foi possível ler o arquivo \""));
+
+    AddName("Ana");
+    Proceed();
+    ASSERT_EQ(dialogs_.Shown().size(), 2u);
+    EXPECT_TRUE(dialogs_.Shown()[1].text.starts_with("Não foi possível gravar o arquivo \""));
+    EXPECT_TRUE(std::filesystem::is_symlink(DataFile("Rolmena.lst")));
+    EXPECT_EQ(Caption(agenda(), "dono"), "Ana");
+}
+
 TEST_F(FlowTest, TheChannelFileReplacesTheBuiltInList) {
     WriteDataFile("Canais.lst", {"005 - Cinco", "012 - Doze"});
     OpenAgendaFor("Ana");
