@@ -295,6 +295,7 @@ bool Agenda::Form_Load() {
     try {
         LoadChannels(services.dataDirectory, channels_);
     } catch (const FileError& error) {
+        channelFileUnreadable_ = true;
         services.dialogs.MessageBox(CannotReadMessage(error));
     }
     ShowChannels();
@@ -329,6 +330,30 @@ void Agenda::ShowChannels() {
         items.append(FromWindows1252(item));
     }
     list1_->SetItems(items);
+}
+
+void Agenda::InsertChannel(const std::string& item) {
+    const std::size_t row = channels_.Insert(item);
+    list1_->InsertItem(int(row), FromWindows1252(item));
+}
+
+void Agenda::RemoveChannel(std::size_t index) {
+    if (channels_.RemoveAt(index)) {
+        list1_->RemoveItem(int(index));
+    }
+}
+
+void Agenda::RemoveAllChannels() {
+    channels_.Clear();
+    ShowChannels();
+}
+
+void Agenda::PlaceChannelSelector(int maximum, int value) {
+    // A catalogue whose number fields are not all digits can give a middle
+    // number past the last one; the selector keeps such a value in its range.
+    canais_->setMaximum(std::max(maximum, canais_->minimum()));
+    canais_->setValue(value);
+    canal_->setText(QString::number(canais_->value()));
 }
 
 void Agenda::ApplyDayRange() {

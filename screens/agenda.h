@@ -40,8 +40,20 @@ class Agenda : public QMainWindow {
     bool SaveListing(OnFailure onFailure);
 
     const Listing& CurrentListing() const { return listing_; }
-    // The agenda list of channels, which the channel editor also edits.
+
+    // The agenda list of channels, which the channel editor edits while this
+    // screen is hidden. Each change shows in the channel chooser at once.
     const SortedTextList& Channels() const { return channels_; }
+    void InsertChannel(const std::string& item);
+    void RemoveChannel(std::size_t index);
+    void RemoveAllChannels();
+    // The channel file was there when the screen opened but could not be read:
+    // the list holds the built-in catalogue in place of the user's.
+    bool ChannelFileUnreadable() const { return channelFileUnreadable_; }
+
+    // The channel selector's maximum and value (a new value raises its change
+    // event), then the channel caption from the value the selector took.
+    void PlaceChannelSelector(int maximum, int value);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +93,7 @@ class Agenda : public QMainWindow {
     ScreenFlow& flow_;
     Listing listing_;
     SortedTextList channels_;
+    bool channelFileUnreadable_ = false;
 
     // The selection behind the four date and time selectors.
     int selectedMonth_ = 2;

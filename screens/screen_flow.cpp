@@ -1,6 +1,7 @@
 #include "screens/screen_flow.h"
 
 #include "screens/agenda.h"
+#include "screens/editcanais.h"
 #include "screens/inicio.h"
 #include "screens/registro.h"
 
@@ -65,9 +66,27 @@ void ScreenFlow::ShowAgendaHelp() {
     // The help windows come with their own screens.
 }
 
+void ScreenFlow::ShowEditorHelp() {
+    // The help windows come with their own screens.
+}
+
 void ScreenFlow::EditChannels() {
-    // The channel editor comes with its own screen; until then the agenda
-    // stays as it is.
+    if (!agenda_) {
+        return;
+    }
+    agenda_->hide();
+    if (!editor_) {
+        editor_ = std::make_unique<Editcanais>(*this);
+        editor_->Form_Load(*agenda_);
+    }
+    editor_->show();
+}
+
+void ScreenFlow::ReturnFromEditor() {
+    editor_->hide();
+    if (agenda_) {
+        agenda_->show();
+    }
 }
 
 void ScreenFlow::SessionEnding() {
@@ -76,6 +95,11 @@ void ScreenFlow::SessionEnding() {
     }
     if (agenda_) {
         agenda_->SaveListing(OnFailure::StayQuiet);
+    }
+    // The channel changes are written by the editor's way back, which the
+    // session will not wait for.
+    if (editor_ && editor_->isVisible()) {
+        editor_->SaveChannels(OnFailure::StayQuiet);
     }
     if (inicio_) {
         inicio_->SaveRoster(OnFailure::StayQuiet);
@@ -88,8 +112,9 @@ void ScreenFlow::End() {
         return;
     }
     ended_ = true;
-    for (QWidget* screen : {static_cast<QWidget*>(registro_.get()),
-                            static_cast<QWidget*>(inicio_.get()), static_cast<QWidget*>(agenda_)}) {
+    for (QWidget* screen :
+         {static_cast<QWidget*>(registro_.get()), static_cast<QWidget*>(inicio_.get()),
+          static_cast<QWidget*>(agenda_), static_cast<QWidget*>(editor_.get())}) {
         if (screen != nullptr) {
             screen->hide();
         }

@@ -10,11 +10,13 @@ namespace rolmena {
 class Registro;
 class Inicio;
 class Agenda;
+class Editcanais;
 
 // The program's windows and the moves between them. It owns the AppState and
 // the screens: the description screen for the whole run, the start screen from
-// its first show on (it is never discarded), and the agenda screen, which is
-// built afresh by every "Prosseguir" and discarded by its "Voltar".
+// its first show on (it is never discarded), the agenda screen, which is built
+// afresh by every "Prosseguir" and discarded by its "Voltar", and the channel
+// editor from its first show on (it is only ever hidden).
 class ScreenFlow : public QObject {
     Q_OBJECT
 
@@ -38,10 +40,17 @@ class ScreenFlow : public QObject {
     // it was left, and the agenda screen is discarded.
     void ReturnFromAgenda();
 
-    // The help windows and the channel editor.
+    // The help windows.
     void ShowStartHelp();
     void ShowAgendaHelp();
+    void ShowEditorHelp();
+
+    // "Editar canais": the channel editor in place of the agenda screen, which
+    // stays loaded. The first show loads the editor from the agenda's list.
     void EditChannels();
+    // The editor's "Voltar", after it wrote the channel file: back to the
+    // agenda screen as it was left.
+    void ReturnFromEditor();
 
     // The log-off or shutdown of the session: what is open is saved, as its
     // "Sair" would, and the program ends.
@@ -55,6 +64,7 @@ class ScreenFlow : public QObject {
     Registro* RegistroScreen() const { return registro_.get(); }
     Inicio* InicioScreen() const { return inicio_.get(); }
     Agenda* AgendaScreen() const { return agenda_; }
+    Editcanais* EditorScreen() const { return editor_.get(); }
 
   signals:
     void Finished();
@@ -67,6 +77,7 @@ class ScreenFlow : public QObject {
     std::unique_ptr<Registro> registro_;
     std::unique_ptr<Inicio> inicio_;
     Agenda* agenda_ = nullptr;  // owned while loaded
+    std::unique_ptr<Editcanais> editor_;
     bool ended_ = false;
 };
 
