@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <array>
 #include <memory>
 
 #include "screens/app_state.h"
@@ -10,6 +12,8 @@ namespace rolmena {
 class Registro;
 class Inicio;
 class Agenda;
+class HelpWindow;
+enum class HelpPage;
 
 // The program's windows and the moves between them. It owns the AppState and
 // the screens: the description screen for the whole run, the start screen from
@@ -41,7 +45,12 @@ class ScreenFlow : public QObject {
     // The help windows and the channel editor.
     void ShowStartHelp();
     void ShowAgendaHelp();
+    void ShowEditorHelp();
     void EditChannels();
+
+    // A help window: built in its first state when there is none, otherwise
+    // shown as it was left; in front either way. At most one of each kind.
+    void ShowHelp(HelpPage page);
 
     // The log-off or shutdown of the session: what is open is saved, as its
     // "Sair" would, and the program ends.
@@ -55,6 +64,7 @@ class ScreenFlow : public QObject {
     Registro* RegistroScreen() const { return registro_.get(); }
     Inicio* InicioScreen() const { return inicio_.get(); }
     Agenda* AgendaScreen() const { return agenda_; }
+    HelpWindow* HelpScreen(HelpPage page) const;
 
   signals:
     void Finished();
@@ -67,6 +77,8 @@ class ScreenFlow : public QObject {
     std::unique_ptr<Registro> registro_;
     std::unique_ptr<Inicio> inicio_;
     Agenda* agenda_ = nullptr;  // owned while loaded
+    // Owned while open; a help window closed by its close box deletes itself.
+    std::array<QPointer<HelpWindow>, 3> help_;
     bool ended_ = false;
 };
 
