@@ -20,8 +20,11 @@ namespace rolmena::look {
 
 inline constexpr int kTwipsPerPixel = 15;  // 1440 twips to the inch at 96 pixels to the inch
 
+// Rounds to the nearest pixel, half a pixel away from zero, on either side of
+// the container's edge.
 constexpr int Pixels(int twips) {
-    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
+                      : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
 }
 
 // A control's place (left, top) and size (width × height) in its container.

@@ -2,6 +2,7 @@
 
 #include "screens/agenda.h"
 #include "screens/editcanais.h"
+#include "screens/help_window.h"
 #include "screens/inicio.h"
 #include "screens/registro.h"
 
@@ -11,6 +12,9 @@ ScreenFlow::ScreenFlow(Services services) : services_(std::move(services)) {}
 
 ScreenFlow::~ScreenFlow() {
     delete agenda_;
+    for (const QPointer<HelpWindow>& window : help_) {
+        delete window.data();
+    }
 }
 
 void ScreenFlow::Start() {
@@ -59,15 +63,33 @@ void ScreenFlow::DiscardAgenda() {
 }
 
 void ScreenFlow::ShowStartHelp() {
-    // The help windows come with their own screens.
+    ShowHelp(HelpPage::Start);
 }
 
 void ScreenFlow::ShowAgendaHelp() {
-    // The help windows come with their own screens.
+    ShowHelp(HelpPage::Agenda);
 }
 
 void ScreenFlow::ShowEditorHelp() {
-    // The help windows come with their own screens.
+    ShowHelp(HelpPage::Editor);
+}
+
+void ScreenFlow::ShowHelp(HelpPage page) {
+    QPointer<HelpWindow>& window = help_[static_cast<std::size_t>(page)];
+    if (!window) {
+        window = new HelpWindow(page);
+        // Discarded by its close box: the window deletes itself, and the
+        // next show builds a new one.
+        connect(window, &HelpWindow::Discarded, this,
+                [this, page] { help_[static_cast<std::size_t>(page)] = nullptr; });
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+HelpWindow* ScreenFlow::HelpScreen(HelpPage page) const {
+    return help_[static_cast<std::size_t>(page)];
 }
 
 void ScreenFlow::EditChannels() {
@@ -117,6 +139,11 @@ void ScreenFlow::End() {
           static_cast<QWidget*>(agenda_), static_cast<QWidget*>(editor_.get())}) {
         if (screen != nullptr) {
             screen->hide();
+        }
+    }
+    for (const QPointer<HelpWindow>& window : help_) {
+        if (window) {
+            window->hide();
         }
     }
     emit Finished();

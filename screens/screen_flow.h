@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <array>
 #include <memory>
 
 #include "screens/app_state.h"
@@ -11,6 +13,8 @@ class Registro;
 class Inicio;
 class Agenda;
 class Editcanais;
+class HelpWindow;
+enum class HelpPage;
 
 // The program's windows and the moves between them. It owns the AppState and
 // the screens: the description screen for the whole run, the start screen from
@@ -52,6 +56,10 @@ class ScreenFlow : public QObject {
     // agenda screen as it was left.
     void ReturnFromEditor();
 
+    // A help window: built in its first state when there is none, otherwise
+    // shown as it was left; in front either way. At most one of each kind.
+    void ShowHelp(HelpPage page);
+
     // The log-off or shutdown of the session: what is open is saved, as its
     // "Sair" would, and the program ends.
     void SessionEnding();
@@ -65,6 +73,7 @@ class ScreenFlow : public QObject {
     Inicio* InicioScreen() const { return inicio_.get(); }
     Agenda* AgendaScreen() const { return agenda_; }
     Editcanais* EditorScreen() const { return editor_.get(); }
+    HelpWindow* HelpScreen(HelpPage page) const;
 
   signals:
     void Finished();
@@ -78,6 +87,8 @@ class ScreenFlow : public QObject {
     std::unique_ptr<Inicio> inicio_;
     Agenda* agenda_ = nullptr;  // owned while loaded
     std::unique_ptr<Editcanais> editor_;
+    // Owned while open; a help window closed by its close box deletes itself.
+    std::array<QPointer<HelpWindow>, 3> help_;
     bool ended_ = false;
 };
 
