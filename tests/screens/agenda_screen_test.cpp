@@ -299,18 +299,10 @@ TEST_F(AgendaScreenTest, TabMovesThroughTheControlsInTheirOrder) {
     TypeProgramme("B");
     ClickItem(Control<QListWidget>(agenda(), "listagem"), 0);
     // Every control can take the focus now but the hidden channel list.
-    const char* order[] = {"meses",      "dias",      "horas",     "minutos", "canais",   "Text1",
-                           "Transferir", "Impressão", "voltar",    "sair",    "listagem", "Apagar",
-                           "Channel",    "Especial",  "Editlista", "meses"};
-    QWidget* current = Control<QWidget>(agenda(), order[0]);
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget* next = current->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()) {
-            next = next->nextInFocusChain();
-        }
-        EXPECT_EQ(next->objectName(), QString::fromUtf8(order[i])) << "after " << order[i - 1];
-        current = next;
-    }
+    const QStringList order = {
+        "meses",  "dias", "horas",    "minutos", "canais",  "Text1",    "Transferir", "Impressão",
+        "voltar", "sair", "listagem", "Apagar",  "Channel", "Especial", "Editlista",  "meses"};
+    EXPECT_EQ(TabOrder(agenda(), "meses", int(order.size())), order);
 }
 
 }  // namespace

@@ -468,18 +468,10 @@ TEST_F(ChannelEditorTest, ControlsAreNamedForScreenReadersAndTabbedInOrder) {
     SelectChannel("003 - Record");
     ASSERT_EQ(States(), kAfterSelection);
     ASSERT_TRUE(NewGroupOpen() && ModifyGroupOpen());
-    const char* order[] = {"List1",    "Command1", "Command2", "Text1", "Text2",
-                           "Command4", "Command5", "Text3",    "Text4", "Command6",
-                           "Command7", "Command8", "List1"};
-    QWidget* current = Control<QWidget>(editor(), order[0]);
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget* next = current->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()) {
-            next = next->nextInFocusChain();
-        }
-        EXPECT_EQ(next->objectName(), QString::fromUtf8(order[i])) << "after " << order[i - 1];
-        current = next;
-    }
+    const QStringList order = {"List1",    "Command1", "Command2", "Text1", "Text2",
+                               "Command4", "Command5", "Text3",    "Text4", "Command6",
+                               "Command7", "Command8", "List1"};
+    EXPECT_EQ(TabOrder(editor(), "List1", int(order.size())), order);
 }
 
 }  // namespace

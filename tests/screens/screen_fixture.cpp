@@ -117,6 +117,19 @@ void ScreenTest::CloseWindow(QWidget* window) {
     window->close();
 }
 
+QStringList ScreenTest::TabOrder(QWidget* screen, const char* first, int count) const {
+    QWidget* current = Control<QWidget>(screen, first);
+    QStringList names{current->objectName()};
+    while (names.size() < count) {
+        current = current->nextInFocusChain();
+        if ((current->focusPolicy() & Qt::TabFocus) && current->isVisible() &&
+            current->isEnabled()) {
+            names.append(current->objectName());
+        }
+    }
+    return names;
+}
+
 void ScreenTest::SettleDeletions() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

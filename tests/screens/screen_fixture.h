@@ -92,6 +92,9 @@ class ScreenTest : public ::testing::Test {
     void CloseWindow(QWidget* window);
     // Runs the deferred deletions of discarded screens.
     void SettleDeletions();
+    // The controls that Tab reaches from `first` on, `first` included, passing
+    // over what cannot take the focus: `count` names in all.
+    QStringList TabOrder(QWidget* screen, const char* first, int count) const;
 
     template <typename T = QWidget>
     T* Control(QWidget* screen, const char* name) const {
