@@ -34,16 +34,10 @@ std::vector<std::string> MakeLines(int n) {
 void BM_ReloadListing(benchmark::State& state) {
     const std::string bytes = FormatCountedList(MakeLines(static_cast<int>(state.range(0))));
     const DateTime now{2026y / 6 / 15, 12, 0};
-    const std::string yearDigits = "26";
-    const std::string nowText = NowComparisonText(now);
     for (auto _ : state) {
         Listing listing;
-        for (std::string& line : ParseCountedList(bytes)) {
-            auto restored = RestoreLine(line, yearDigits);
-            if (restored && IsRetained(*restored, yearDigits, nowText)) {
-                listing.AppendRestored(std::move(restored->key), std::move(line));
-            }
-        }
+        const bool clean = RestoreListing(ParseCountedList(bytes), now, listing);
+        benchmark::DoNotOptimize(clean);
         benchmark::DoNotOptimize(listing.Size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -53,10 +47,9 @@ BENCHMARK(BM_ReloadListing)->Arg(100)->Arg(1000)->Arg(10000);
 // Rewriting every display line, as each add does.
 void BM_RebuildDisplay(benchmark::State& state) {
     Listing listing;
-    for (std::string& line : MakeLines(static_cast<int>(state.range(0)))) {
-        auto restored = RestoreLine(line, "26");
-        listing.AppendRestored(std::move(restored->key), std::move(line));
-    }
+    const bool clean =
+        RestoreListing(MakeLines(static_cast<int>(state.range(0))), {2026y / 1 / 1, 0, 0}, listing);
+    benchmark::DoNotOptimize(clean);
     for (auto _ : state) {
         listing.RebuildDisplay();
         benchmark::DoNotOptimize(listing.Lines().data());

@@ -1,5 +1,7 @@
 #include "core/channels.h"
 
+#include <iterator>
+
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "core/lenient_number.h"
@@ -115,24 +117,25 @@ int MiddleChannel(const SortedTextList& list) {
 }
 
 SortedTextList EditorListFrom(const SortedTextList& agendaList) {
-    SortedTextList editorList;
-    for (std::size_t i = 1; i < agendaList.Size(); ++i) {
-        editorList.Insert(agendaList[i]);
+    if (agendaList.Empty()) {
+        return SortedTextList();
     }
-    return editorList;
+    return SortedTextList(std::vector<std::string>(agendaList.begin() + 1, agendaList.end()));
 }
 
-void LoadChannels(const std::filesystem::path& dataDirectory, SortedTextList& agendaList) {
+bool LoadChannels(const std::filesystem::path& dataDirectory, SortedTextList& agendaList) {
     const std::filesystem::path file = ChannelFile(dataDirectory);
     if (!FileExists(file)) {
-        return;
+        return true;
     }
-    std::vector<std::string> items = ReadCountedList(file);
-    agendaList.Clear();
-    agendaList.Insert(std::string(kAppointmentsChannel));
-    for (std::string& item : items) {
-        agendaList.Insert(std::move(item));
-    }
+    CountedListContents contents = ReadCountedListContents(file);
+    std::vector<std::string> items;
+    items.reserve(contents.items.size() + 1);
+    items.emplace_back(kAppointmentsChannel);
+    items.insert(items.end(), std::make_move_iterator(contents.items.begin()),
+                 std::make_move_iterator(contents.items.end()));
+    agendaList = SortedTextList(std::move(items));
+    return contents.clean;
 }
 
 void SaveChannels(const std::filesystem::path& dataDirectory, const SortedTextList& editorList) {

@@ -49,8 +49,10 @@ SortedTextList EditorListFrom(const SortedTextList& agendaList);
 
 // With a channel file, the agenda list becomes the pseudo-channel and the
 // file's items; without one it is left as it is (the built-in catalogue).
-// Throws FileError, leaving the list unchanged.
-void LoadChannels(const std::filesystem::path& dataDirectory, SortedTextList& agendaList);
+// Gives whether the file read back cleanly. Throws FileError, leaving the list
+// unchanged.
+[[nodiscard]] bool LoadChannels(const std::filesystem::path& dataDirectory,
+                                SortedTextList& agendaList);
 // Writes the editor list to the channel file. Throws FileError.
 void SaveChannels(const std::filesystem::path& dataDirectory, const SortedTextList& editorList);
 

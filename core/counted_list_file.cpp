@@ -3,8 +3,11 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 
+#include "core/durable_file.h"
 #include "core/lenient_number.h"
 #include "core/win1252.h"
 
@@ -31,28 +34,48 @@ std::string SystemReason(std::string_view fallback) {
     return std::string(fallback);
 }
 
-// Moves `pos` past the next comma or line break, or to the end.
-void SkipPastSeparator(std::string_view bytes, std::size_t& pos) {
+// Moves `pos` past the next comma or line break, or to the end; true when
+// only spaces and tabs stood before it.
+bool SkipPastSeparator(std::string_view bytes, std::size_t& pos) {
+    bool onlyBlanks = true;
     while (pos < bytes.size()) {
         const char c = bytes[pos++];
         if (c == ',' || IsLineBreak(c)) {
-            return;
+            return onlyBlanks;
         }
+        onlyBlanks = onlyBlanks && (c == ' ' || c == '\t');
+    }
+    return onlyBlanks;
+}
+
+void SkipBlanks(std::string_view bytes, std::size_t& pos) {
+    while (pos < bytes.size() && IsBlank(bytes[pos])) {
+        ++pos;
     }
 }
 
-std::string ReadItem(std::string_view bytes, std::size_t& pos) {
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads the item at `pos`, which is not the end; clears `clean` when the item
+// is not the quoted text followed by its comma that the program writes.
+std::string ReadItem(std::string_view bytes, std::size_t& pos, bool& clean) {
     if (bytes[pos] == '"') {
         const std::size_t start = pos + 1;
         std::size_t close = bytes.find('"', start);
         if (close == std::string_view::npos) {
+            clean = false;         // cut short: no closing quote
             close = bytes.size();  // an unclosed item runs to the end of the file
         }
         pos = close < bytes.size() ? close + 1 : close;
-        SkipPastSeparator(bytes, pos);
+        if (!SkipPastSeparator(bytes, pos)) {
+            clean = false;  // text between the closing quote and the comma
+        }
         return std::string(bytes.substr(start, close - start));
     }
     // Hand-edited: no opening quote. The text runs to the next separator.
+    clean = false;
     const std::size_t start = pos;
     while (pos < bytes.size() && bytes[pos] != ',' && !IsLineBreak(bytes[pos])) {
         ++pos;
@@ -68,15 +91,13 @@ std::string ReadItem(std::string_view bytes, std::size_t& pos) {
 
 }  // namespace
 
-FileError::FileError(fs::path path, std::string reason)
-    : std::runtime_error(path.string() + ": " + reason),
-      path_(std::move(path)),
-      reason_(std::move(reason)) {}
-
 std::string FormatCountedList(const std::vector<std::string>& items) {
     std::string bytes = std::to_string(items.size());
     bytes += kLineEnd;
     for (const std::string& item : items) {
+        if (item.find('"') != std::string::npos) {
+            throw std::invalid_argument("a double quote cannot be kept in a data file");
+        }
         bytes += '"';
         bytes += item;
         bytes += "\",";
@@ -84,34 +105,70 @@ std::string FormatCountedList(const std::vector<std::string>& items) {
     return bytes;
 }
 
-std::vector<std::string> ParseCountedList(std::string_view bytes) {
+CountedListContents ParseCountedListContents(std::string_view bytes) {
+    CountedListContents contents;
+    bool& clean = contents.clean;
     std::size_t pos = 0;
-    while (pos < bytes.size() && IsBlank(bytes[pos])) {
-        ++pos;
-    }
-    const std::size_t countStart = pos;
-    while (pos < bytes.size() && bytes[pos] != ',' && bytes[pos] != ' ' &&
-           !IsLineBreak(bytes[pos])) {
-        ++pos;
-    }
-    // A sign or any other non-digit gives 0: no items.
-    const int count = LenientNumber(bytes.substr(countStart, pos - countStart));
-    if (pos < bytes.size() && bytes[pos] == ',') {
-        ++pos;
+    // Some editors open a file they save as UTF-8 with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        pos = kByteOrderMark.size();
     }
 
-    // The count only bounds the loop; the items present decide the size.
-    std::vector<std::string> items;
-    for (int read = 0; read < count; ++read) {
-        while (pos < bytes.size() && IsBlank(bytes[pos])) {
+    // The count: decimal digits, then the line break. Without them the count
+    // is unknown, and every item present is read.
+    SkipBlanks(bytes, pos);
+    std::optional<int> count;
+    if (pos < bytes.size() && IsDigit(bytes[pos])) {
+        const std::size_t countStart = pos;
+        while (pos < bytes.size() && IsDigit(bytes[pos])) {
             ++pos;
         }
+        count = LenientNumber(bytes.substr(countStart, pos - countStart));
+        while (pos < bytes.size() && (bytes[pos] == ' ' || bytes[pos] == '\t')) {
+            ++pos;
+        }
+        if (pos < bytes.size() && !IsLineBreak(bytes[pos])) {
+            clean = false;  // the line break after the count is missing
+            if (bytes[pos] == ',') {
+                ++pos;
+            }
+        }
+    } else {
+        clean = false;
+        // A sign or other text in the count's place is passed over; an item
+        // in its place is the first item.
+        if (pos < bytes.size() && bytes[pos] != '"') {
+            while (pos < bytes.size() && bytes[pos] != ',' && bytes[pos] != ' ' &&
+                   !IsLineBreak(bytes[pos])) {
+                ++pos;
+            }
+            if (pos < bytes.size() && bytes[pos] == ',') {
+                ++pos;
+            }
+        }
+    }
+
+    for (int read = 0; !count || read < *count; ++read) {
+        SkipBlanks(bytes, pos);
         if (pos >= bytes.size()) {
+            if (count) {
+                clean = false;  // fewer items than counted
+            }
             break;
         }
-        items.push_back(ReadItem(bytes, pos));
+        contents.items.push_back(ReadItem(bytes, pos, clean));
     }
-    return items;
+    // Anything after the counted items is not read.
+    SkipBlanks(bytes, pos);
+    if (pos < bytes.size()) {
+        clean = false;
+    }
+    return contents;
+}
+
+std::vector<std::string> ParseCountedList(std::string_view bytes) {
+    return ParseCountedListContents(bytes).items;
 }
 
 bool FileExists(const fs::path& path) {
@@ -120,36 +177,16 @@ bool FileExists(const fs::path& path) {
 }
 
 void WriteCountedList(const fs::path& path, const std::vector<std::string>& items) {
-    const std::string bytes = FormatCountedList(items);
-    fs::path temporary = path;
-    temporary += ".tmp";
-
-    errno = 0;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            throw FileError(path, SystemReason("cannot create the file"));
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            const std::string reason = SystemReason("cannot write the file");
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw FileError(path, reason);
-        }
+    std::string bytes;
+    try {
+        bytes = FormatCountedList(items);
+    } catch (const std::invalid_argument&) {
+        throw FileError(path, "um dos textos contém aspas (\"), que o arquivo não pode guardar");
     }
-
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw FileError(path, error.message());
-    }
+    ReplaceFile(path, bytes);
 }
 
-std::vector<std::string> ReadCountedList(const fs::path& path) {
+CountedListContents ReadCountedListContents(const fs::path& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -167,7 +204,11 @@ std::vector<std::string> ReadCountedList(const fs::path& path) {
     if (in.bad()) {
         throw FileError(path, SystemReason("cannot read the file"));
     }
-    return ParseCountedList(contents);
+    return ParseCountedListContents(contents);
+}
+
+std::vector<std::string> ReadCountedList(const fs::path& path) {
+    return ReadCountedListContents(path).items;
 }
 
 bool IsStorableCharacter(char32_t codePoint) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/file_error.h"
 
 // The one file format of every data file: a count line, then each item in
 // double quotes followed by a comma, with no line break between or after them:
@@ -15,35 +16,37 @@
 // double quote, which would end it when read back.
 namespace rolmena {
 
-// A data file could not be read or written. The path and the system's reason
-// are kept apart so that a screen can word its own message around them.
-class FileError : public std::runtime_error {
-  public:
-    FileError(std::filesystem::path path, std::string reason);
-
-    const std::filesystem::path& Path() const { return path_; }
-    const std::string& Reason() const { return reason_; }
-
-  private:
-    std::filesystem::path path_;
-    std::string reason_;
-};
-
+// The bytes of a list. Throws std::invalid_argument when an item holds a double
+// quote, which the format cannot keep: it would end the item when read back.
 std::string FormatCountedList(const std::vector<std::string>& items);
 
-// Reads whatever bytes it is given without failing: a count larger than the
-// items present gives the items present, a count of 0 or less (or no count)
-// gives none, and an item without its opening quote is taken up to the next
-// comma or line break, without the spaces that end it.
+struct CountedListContents {
+    std::vector<std::string> items;
+    // Read back exactly as the program writes: nothing had to be skipped, cut
+    // short or guessed. A file that is not clean is copied aside before the
+    // program first writes over it.
+    bool clean = true;
+};
+
+// Reads whatever bytes it is given without failing. A leading UTF-8
+// byte-order mark is passed over. A count larger than the items present gives
+// the items present; with no readable count (a sign, other text, none at all)
+// every item present is read. Items past the count are not read. An item
+// without its opening quote is taken up to the next comma or line break,
+// without the spaces that end it. Everything but the byte-order mark and the
+// blanks around items makes the contents unclean.
+CountedListContents ParseCountedListContents(std::string_view bytes);
 std::vector<std::string> ParseCountedList(std::string_view bytes);
 
 bool FileExists(const std::filesystem::path& path);
 
-// Writes the whole list to a temporary file beside `path` and renames it over
-// `path`, so a failure leaves the old file as it was. Throws FileError.
+// Writes the whole list through a temporary file that replaces `path` only
+// once it is on the disk (ReplaceFile), so a failure leaves the old file as it
+// was. Throws FileError, also for an item that holds a double quote.
 void WriteCountedList(const std::filesystem::path& path, const std::vector<std::string>& items);
 
-// Throws FileError when the file exists but cannot be read.
+// Throw FileError when the file exists but cannot be read.
+CountedListContents ReadCountedListContents(const std::filesystem::path& path);
 std::vector<std::string> ReadCountedList(const std::filesystem::path& path);
 
 // Whether a character typed on a screen (a code point) can be kept in a data

@@ -48,6 +48,10 @@ bool IsPlainFileName(std::string_view name) {
     if (name == "." || name == "..") {
         return false;
     }
+    constexpr std::size_t kLongestFileName = 255;
+    if (win1252::ToUtf8(name).size() + kListingExtension.size() > kLongestFileName) {
+        return false;
+    }
     constexpr std::string_view kForbidden = "/\\:*?\"<>|";
     for (char c : name) {
         if (kForbidden.find(c) != std::string_view::npos ||

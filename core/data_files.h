@@ -22,8 +22,9 @@ std::filesystem::path ChannelFile(const std::filesystem::path& dataDirectory);
 
 // Whether a person's name (Windows-1252) can be the base name of a file inside
 // the data directory: no path separator, drive colon, wildcard, quote, angle
-// bracket, bar or control character, and neither "." nor "..". The empty name
-// passes: its listing file is ".pgl".
+// bracket, bar or control character, neither "." nor "..", and short enough
+// that its listing file's name fits the file system (255 bytes of UTF-8). The
+// empty name passes: its listing file is ".pgl".
 bool IsPlainFileName(std::string_view name);
 
 // A name read from a hand-edited people file that would lead outside the data

@@ -1,5 +1,8 @@
 #include "core/listing.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "core/calendar.h"
 #include "core/lenient_number.h"
 #include "core/win1252.h"
@@ -62,7 +65,8 @@ std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channe
 
 std::string DisplayLineFromKey(std::string_view key) {
     // Month abbreviation, " dd", " ", weekday, then the key from its sixth column on.
-    std::string line = MonthAbbreviation(LenientNumber(key.substr(0, 2)));
+    const int month = LenientNumber(key.substr(0, 2));
+    std::string line = month >= 1 && month <= 24 ? MonthAbbreviation(month) : std::string(3, ' ');
     line += Columns(key, 2, 3);
     line += ' ';
     line += Columns(key, 77, 3);
@@ -74,6 +78,9 @@ std::string DisplayLineFromKey(std::string_view key) {
 }
 
 AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs) {
+    if (request.programme.find('"') != std::string::npos) {
+        throw std::invalid_argument("a double quote cannot be kept in the listing file");
+    }
     int keyMonth = request.month;
     if (IsNextYear(request.month, request.day, now)) {
         if (dialogs.MessageBox(NextYearQuestion()) != Answer::Yes) {
@@ -126,9 +133,20 @@ void Listing::Clear() {
     lines_.clear();
 }
 
-void Listing::AppendRestored(std::string key, std::string line) {
-    keys_.Insert(std::move(key));
-    lines_.push_back(std::move(line));
+void Listing::Restore(std::vector<RestoredEntry> entries) {
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const RestoredEntry& a, const RestoredEntry& b) { return win1252::Less(a.key, b.key); });
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    lines_.clear();
+    lines_.reserve(entries.size());
+    for (RestoredEntry& entry : entries) {
+        keys.push_back(std::move(entry.key));
+        lines_.push_back(std::move(entry.line));
+    }
+    // Already in order: the sorted list keeps them where they stand.
+    keys_ = SortedTextList(std::move(keys));
 }
 
 }  // namespace rolmena

@@ -51,7 +51,8 @@ std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channe
                          std::string_view programme, std::chrono::year_month_day date,
                          EntryKind kind);
 // The display line of a key: capitals throughout when its last character is "E".
-// Columns that a key too short for the layout lacks are left out.
+// Columns that a key too short for the layout lacks are left out, and a month
+// field that names no month gives three spaces in place of the abbreviation.
 std::string DisplayLineFromKey(std::string_view key);
 
 enum class AddResult {
@@ -65,7 +66,9 @@ class Listing {
     // `dialogs`: a day before today is next year's only if the user says so; a
     // time already past today, or a day that the year does not have, is
     // refused. An accepted entry goes to its sorted place and every display
-    // line is rewritten. Abandoned changes nothing.
+    // line is rewritten. Abandoned changes nothing. A programme holding a
+    // double quote, which the listing file cannot keep, throws
+    // std::invalid_argument: the screen lets none be typed.
     AddResult Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs);
 
     // Rewrites display line i from key i, for every key.
@@ -75,9 +78,15 @@ class Listing {
     bool Delete(std::size_t index);
     void Clear();
 
-    // A line taken back from the listing file: its key goes to its sorted
-    // place, the line to the end of the display list as it was read.
-    void AppendRestored(std::string key, std::string line);
+    // Replaces the listing with the entries taken back from the listing
+    // file. They are put in key order once, equal keys keeping the order they
+    // came in, so display line i is always the line of key i, whatever the
+    // order of the file.
+    struct RestoredEntry {
+        std::string key;
+        std::string line;
+    };
+    void Restore(std::vector<RestoredEntry> entries);
 
     const std::vector<std::string>& Lines() const { return lines_; }
     const SortedTextList& Keys() const { return keys_; }

@@ -4,6 +4,7 @@
 
 #include "core/calendar.h"
 #include "core/counted_list_file.h"
+#include "core/lenient_number.h"
 #include "core/win1252.h"
 
 namespace rolmena {
@@ -21,10 +22,30 @@ std::optional<int> MonthOfLine(std::string_view line) {
     return std::nullopt;
 }
 
-// The two characters that end six and five places before the text's end: an
-// entry's year digits, in a key and in a display line alike.
-std::string_view YearDigitsOf(std::string_view text) {
-    return text.substr(text.size() - 6, 2);
+// A display line's fixed columns: the opening "Fev 15 Sáb  -  18:15  -  32  -  "
+// before the programme field, and the year digits, weekday and kind after it.
+constexpr std::size_t kLineHeadLength = 32;
+constexpr std::size_t kLineTailLength = 6;
+constexpr std::size_t kProgrammeFieldLength =
+    kDisplayLineLength - kLineHeadLength - kLineTailLength;  // 48
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The line in the layout's columns: a programme field that a hand edit made
+// wider or narrower is cut or filled with spaces back to its width. Text cut
+// off was beyond the widest programme that can be typed, unless it was spaces.
+std::string IntoColumns(std::string_view line) {
+    std::string_view programme =
+        line.substr(kLineHeadLength, line.size() - kLineHeadLength - kLineTailLength);
+    const std::size_t last = programme.find_last_not_of(' ');
+    programme = last == std::string_view::npos ? std::string_view() : programme.substr(0, last + 1);
+    std::string fixed(line.substr(0, kLineHeadLength));
+    fixed += programme.substr(0, kProgrammeFieldLength);
+    fixed.resize(kLineHeadLength + kProgrammeFieldLength, ' ');
+    fixed += line.substr(line.size() - kLineTailLength);
+    return fixed;
 }
 
 std::string YearDigits(const DateTime& now) {
@@ -44,43 +65,77 @@ std::string NowComparisonText(const DateTime& now) {
 }
 
 std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits) {
-    // Anything shorter than a display line was not written by the program:
-    // its year digits and weekday would be read from the wrong columns.
-    if (line.size() < kDisplayLineLength) {
+    // The opening columns and the year, weekday and kind at the end must all
+    // be there, or they would be read from the wrong places.
+    if (line.size() < kLineHeadLength + kLineTailLength) {
         return std::nullopt;
     }
     const std::optional<int> month = MonthOfLine(line);
-    if (!month) {
+    const std::string_view digits = line.substr(line.size() - kLineTailLength, 2);
+    if (!month || !IsDigit(digits[0]) || !IsDigit(digits[1])) {
         return std::nullopt;
     }
-    const int monthNumber = YearDigitsOf(line) == yearDigits ? *month : *month + 12;
-    const std::string monthText = TwoDigit(monthNumber);
-    const std::string_view fromTime = line.substr(10);  // "  -  hh:mm  - ..." to the end
 
     RestoredLine restored;
-    restored.key = monthText + " " + std::string(line.substr(4, 2)) + std::string(fromTime);
-    restored.comparison = monthText + std::string(line.substr(3, 4)) + std::string(fromTime);
+    restored.reshaped = line.size() != kDisplayLineLength;
+    restored.line = restored.reshaped ? IntoColumns(line) : std::string(line);
+
+    const std::string nextYearDigits = TwoDigit((LenientNumber(yearDigits) + 1) % 100);
+    if (digits == yearDigits) {
+        restored.year = EntryYear::Current;
+    } else if (digits == nextYearDigits) {
+        restored.year = EntryYear::Next;
+    } else {
+        restored.year = EntryYear::Past;
+    }
+    const int monthNumber = restored.year == EntryYear::Next ? *month + 12 : *month;
+    const std::string monthText = TwoDigit(monthNumber);
+    const std::string_view fixed = restored.line;
+    const std::string_view fromTime = fixed.substr(10);  // "  -  hh:mm  - ..." to the end
+
+    restored.key = monthText + " " + std::string(fixed.substr(4, 2)) + std::string(fromTime);
+    restored.comparison = monthText + std::string(fixed.substr(3, 4)) + std::string(fromTime);
     return restored;
 }
 
-bool IsRetained(const RestoredLine& restored, std::string_view yearDigits,
-                std::string_view nowComparison) {
-    return YearDigitsOf(restored.key) > yearDigits || restored.comparison >= nowComparison;
+bool IsRetained(const RestoredLine& restored, std::string_view nowComparison) {
+    switch (restored.year) {
+        case EntryYear::Next:
+            return true;
+        case EntryYear::Current:
+            return restored.comparison >= nowComparison;
+        case EntryYear::Past:
+            return false;
+    }
+    return false;
 }
 
-void LoadListing(const std::filesystem::path& file, const DateTime& now, Listing& listing) {
-    if (!FileExists(file)) {
-        return;
-    }
-    std::vector<std::string> lines = ReadCountedList(file);
+bool RestoreListing(const std::vector<std::string>& lines, const DateTime& now, Listing& listing) {
+    bool clean = true;
     const std::string yearDigits = YearDigits(now);
     const std::string nowComparison = NowComparisonText(now);
-    for (std::string& line : lines) {
+    std::vector<Listing::RestoredEntry> entries;
+    entries.reserve(lines.size());
+    for (const std::string& line : lines) {
         std::optional<RestoredLine> restored = RestoreLine(line, yearDigits);
-        if (restored && IsRetained(*restored, yearDigits, nowComparison)) {
-            listing.AppendRestored(std::move(restored->key), std::move(line));
+        if (!restored || restored->reshaped) {
+            clean = false;
+        }
+        if (restored && IsRetained(*restored, nowComparison)) {
+            entries.push_back({std::move(restored->key), std::move(restored->line)});
         }
     }
+    listing.Restore(std::move(entries));
+    return clean;
+}
+
+bool LoadListing(const std::filesystem::path& file, const DateTime& now, Listing& listing) {
+    if (!FileExists(file)) {
+        return true;
+    }
+    const CountedListContents contents = ReadCountedListContents(file);
+    const bool linesClean = RestoreListing(contents.items, now, listing);
+    return contents.clean && linesClean;
 }
 
 }  // namespace rolmena

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/listing.h"
 #include "platform/clock.h"
@@ -15,29 +16,51 @@ namespace rolmena {
 // Writes every display line in listing order. Throws FileError.
 void SaveListing(const std::filesystem::path& file, const Listing& listing);
 
-// Adds the lines of the file that are still to come, reading the clock's
-// `now` once for the whole file. No file adds nothing. Lines that are not
-// display lines (shorter than one, or opening with no month abbreviation) are
-// passed over. Throws
-// FileError, leaving the listing unchanged.
-void LoadListing(const std::filesystem::path& file, const DateTime& now, Listing& listing);
+// Fills the empty listing with the lines of the file that are still to come,
+// in key order, reading the clock's `now` once for the whole file. No file
+// adds nothing. Gives true when the file read back cleanly: every line was a
+// display line in the program's own layout, apart from lines that simply
+// expired. Lines that are not display lines (too short to hold the columns,
+// opening with no month abbreviation, or without two year digits) are passed
+// over; a line whose programme field is wider or narrower than the layout is
+// taken back in it. Throws FileError, leaving the listing unchanged.
+[[nodiscard]] bool LoadListing(const std::filesystem::path& file, const DateTime& now,
+                               Listing& listing);
+
+// What LoadListing does with the lines it read: fills the empty listing with
+// those still to come, in key order. Gives true when every line was a display
+// line in the program's own layout (expired ones included).
+[[nodiscard]] bool RestoreListing(const std::vector<std::string>& lines, const DateTime& now,
+                                  Listing& listing);
 
 // The pieces of the expiry test, each a text compared byte by byte.
 //
 // Now as "MM DD   -  hh:mm", the minute rounded down to five.
 std::string NowComparisonText(const DateTime& now);
 
+// Which year a line's two year digits put it in. A line is only ever written
+// for the year it was written in or the next one, so digits that are neither
+// this year's nor next year's belong to a year that has passed. The digits
+// wrap: in '99, "00" is next year.
+enum class EntryYear {
+    Current,
+    Next,
+    Past,
+};
+
 struct RestoredLine {
     std::string key;         // the entry's key (capitals from its sixth column for a special one)
     std::string comparison;  // month number, day, time...: lines up with NowComparisonText
+    std::string line;        // the display line to keep: as read, or put back into its columns
+    EntryYear year = EntryYear::Current;
+    bool reshaped = false;  // the line was not in the layout's columns and was put back in them
 };
-// A line's month is 1..12 when its year digits are this year's (`yearDigits`),
-// otherwise 13..24: any other year counts as the next one. Nothing for a line
-// that is not a display line.
+// A line's month is 1..12 in this year (`yearDigits`), 13..24 in the next.
+// Nothing for a line that is not a display line.
 std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits);
 
-// Still to come: a later year in the key, or not before now's five-minute mark.
-bool IsRetained(const RestoredLine& restored, std::string_view yearDigits,
-                std::string_view nowComparison);
+// Still to come: next year's, or this year's and not before now's five-minute
+// mark. A past year's line never is.
+bool IsRetained(const RestoredLine& restored, std::string_view nowComparison);
 
 }  // namespace rolmena

@@ -1,6 +1,7 @@
 #include "core/roster.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
@@ -54,14 +55,17 @@ std::vector<Message> NameRefusals(std::string_view answer, const SortedTextList&
     return refusals;
 }
 
-void Roster::Load(const std::filesystem::path& dataDirectory) {
+bool Roster::Load(const std::filesystem::path& dataDirectory) {
     const std::filesystem::path file = PeopleFile(dataDirectory);
     if (!FileExists(file)) {
-        return;
+        return true;
     }
-    for (std::string& name : ReadCountedList(file)) {
-        names_.Insert(std::move(name));
-    }
+    CountedListContents contents = ReadCountedListContents(file);
+    std::vector<std::string> names = names_.Items();
+    names.insert(names.end(), std::make_move_iterator(contents.items.begin()),
+                 std::make_move_iterator(contents.items.end()));
+    names_ = SortedTextList(std::move(names));
+    return contents.clean;
 }
 
 void Roster::Save(const std::filesystem::path& dataDirectory) const {

@@ -29,8 +29,10 @@ class Roster {
     const SortedTextList& Names() const { return names_; }
 
     // Adds the names of the people file, as they were written and without
-    // testing them. No file leaves the roster as it is. Throws FileError.
-    void Load(const std::filesystem::path& dataDirectory);
+    // testing them, sorting them once whatever their order. No file leaves
+    // the roster as it is. Gives whether the file read back cleanly. Throws
+    // FileError, leaving the roster as it was.
+    [[nodiscard]] bool Load(const std::filesystem::path& dataDirectory);
     // Writes every name to the people file. Throws FileError.
     void Save(const std::filesystem::path& dataDirectory) const;
 

@@ -6,11 +6,10 @@
 
 namespace rolmena {
 
-SortedTextList::SortedTextList(const std::vector<std::string>& texts) {
-    items_.reserve(texts.size());
-    for (const std::string& text : texts) {
-        Insert(text);
-    }
+SortedTextList::SortedTextList(std::vector<std::string> texts) : items_(std::move(texts)) {
+    std::stable_sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+        return win1252::Less(a, b);
+    });
 }
 
 std::size_t SortedTextList::Insert(std::string text) {

@@ -13,8 +13,9 @@ namespace rolmena {
 class SortedTextList {
   public:
     SortedTextList() = default;
-    // Inserts every text in turn, so the order of equal texts is kept.
-    explicit SortedTextList(const std::vector<std::string>& texts);
+    // Sorts the texts once, keeping the order of equal texts: the same list
+    // as inserting them one by one, in O(n log n) whatever their order.
+    explicit SortedTextList(std::vector<std::string> texts);
 
     // Inserts the text at its sorted position and returns that position.
     std::size_t Insert(std::string text);

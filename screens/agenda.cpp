@@ -1,5 +1,7 @@
 #include "screens/agenda.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -280,7 +282,11 @@ bool Agenda::Form_Load() {
     ShowDateCaption(now.date);
 
     try {
-        LoadListing(ListingFile(services.dataDirectory, flow_.State().currentUser), now, listing_);
+        const std::filesystem::path file =
+            ListingFile(services.dataDirectory, flow_.State().currentUser);
+        if (!LoadListing(file, now, listing_)) {
+            KeepDamagedFile(services.dialogs, file);
+        }
     } catch (const UnsafeNameError& error) {
         services.dialogs.MessageBox(UnsafeNameMessage(error));
         return false;
@@ -293,7 +299,9 @@ bool Agenda::Form_Load() {
     ShowListing();
 
     try {
-        LoadChannels(services.dataDirectory, channels_);
+        if (!LoadChannels(services.dataDirectory, channels_)) {
+            KeepDamagedFile(services.dialogs, ChannelFile(services.dataDirectory));
+        }
     } catch (const FileError& error) {
         channelFileUnreadable_ = true;
         services.dialogs.MessageBox(CannotReadMessage(error));
@@ -337,10 +345,14 @@ void Agenda::InsertChannel(const std::string& item) {
     list1_->InsertItem(int(row), FromWindows1252(item));
 }
 
-void Agenda::RemoveChannel(std::size_t index) {
-    if (channels_.RemoveAt(index)) {
-        list1_->RemoveItem(int(index));
+void Agenda::RemoveChannel(const std::string& item) {
+    const auto found = std::find(channels_.begin(), channels_.end(), item);
+    if (found == channels_.end()) {
+        return;
     }
+    const auto index = static_cast<std::size_t>(found - channels_.begin());
+    channels_.RemoveAt(index);
+    list1_->RemoveItem(int(index));
 }
 
 void Agenda::RemoveAllChannels() {

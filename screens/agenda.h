@@ -45,7 +45,9 @@ class Agenda : public QMainWindow {
     // screen is hidden. Each change shows in the channel chooser at once.
     const SortedTextList& Channels() const { return channels_; }
     void InsertChannel(const std::string& item);
-    void RemoveChannel(std::size_t index);
+    // Removes the first channel of that text; the list may hold channels that
+    // sort before the appointments pseudo-channel, so no index is assumed.
+    void RemoveChannel(const std::string& item);
     void RemoveAllChannels();
     // The channel file was there when the screen opened but could not be read:
     // the list holds the built-in catalogue in place of the user's.

@@ -220,10 +220,13 @@ void Editcanais::InsertChannel(const std::string& item) {
 }
 
 void Editcanais::RemoveChannel(std::size_t index) {
-    if (channels_.RemoveAt(index)) {
-        list1_->RemoveItem(int(index));
+    if (index >= channels_.Size()) {
+        return;
     }
-    AgendaList().RemoveChannel(AgendaIndex(index));
+    const std::string item = channels_[index];
+    channels_.RemoveAt(index);
+    list1_->RemoveItem(int(index));
+    AgendaList().RemoveChannel(item);
 }
 
 void Editcanais::List1_Click() {

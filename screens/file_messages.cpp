@@ -1,5 +1,6 @@
 #include "screens/file_messages.h"
 
+#include "core/durable_file.h"
 #include "core/win1252.h"
 
 namespace rolmena {
@@ -35,6 +36,19 @@ Message UnsafeNameMessage(const UnsafeNameError& error) {
     return {"O nome \"" + win1252::ToUtf8(error.Name()) +
                 "\" não pode ser usado como nome de arquivo.\rA listagem não foi aberta.",
             Buttons::Ok, Icon::Exclamation, "Erro de entrada"};
+}
+
+Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy) {
+    return {"O arquivo " + Quoted(file) +
+                " tem partes que não puderam ser lidas; o programa continua com o que "
+                "pôde ler.\rUma cópia do arquivo como estava foi guardada em " +
+                Quoted(copy) + ".",
+            Buttons::Ok, Icon::Exclamation, kFileErrorTitle};
+}
+
+void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file) {
+    const std::filesystem::path copy = KeepCopyAside(file);
+    dialogs.MessageBox(DamagedFileMessage(file, copy));
 }
 
 bool SaveFile(Dialogs& dialogs, const std::function<void()>& write, OnFailure onFailure) {

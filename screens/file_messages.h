@@ -16,6 +16,14 @@ Message CannotWriteMessage(const FileError& error);
 Message LeaveWithoutSavingQuestion(const FileError& error);
 // A name from a hand-edited people file that cannot name a file.
 Message UnsafeNameMessage(const UnsafeNameError& error);
+// A file that did not read back cleanly, and where its copy is kept.
+Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
+
+// A file that did not read back cleanly is copied aside as it is, before the
+// program can write over it, and the user is told where the copy is. Throws
+// FileError when no copy could be made: the file must then not be written
+// over, as if it could not be read.
+void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file);
 
 // What a failed save does.
 enum class OnFailure {

@@ -98,8 +98,11 @@ void Inicio::BuildMenus() {
 }
 
 void Inicio::Form_Load() {
+    const std::filesystem::path& dataDirectory = flow_.Environment().dataDirectory;
     try {
-        roster_.Load(flow_.Environment().dataDirectory);
+        if (!roster_.Load(dataDirectory)) {
+            KeepDamagedFile(flow_.Environment().dialogs, PeopleFile(dataDirectory));
+        }
     } catch (const FileError& error) {
         rosterUnreadable_ = true;
         flow_.Environment().dialogs.MessageBox(CannotReadMessage(error));

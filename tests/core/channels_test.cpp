@@ -149,7 +149,7 @@ TEST(ChannelCatalogue, EditorListIsTheAgendaListFromItsSecondItemOn) {
 TEST(ChannelFile, WithoutAFileTheAgendaKeepsTheBuiltInCatalogue) {
     TempDir dir;
     SortedTextList agenda = DefaultAgendaList();
-    LoadChannels(dir.Path(), agenda);
+    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
     EXPECT_EQ(agenda.Items(), DefaultChannelList());
     EXPECT_EQ(MaximumChannel(agenda), 55);
 }
@@ -158,7 +158,7 @@ TEST(ChannelFile, AnEmptyFileLeavesOnlyTheAppointmentsChannel) {
     TempDir dir;
     WriteBytes(ChannelFile(dir.Path()), "0\r\n");
     SortedTextList agenda = DefaultAgendaList();
-    LoadChannels(dir.Path(), agenda);
+    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
     EXPECT_EQ(agenda.Items(), Items{"000 - Compromissos"});
     EXPECT_EQ(MaximumChannel(agenda), 0);
     EXPECT_EQ(FindChannel(agenda, 0), 0u);
@@ -178,7 +178,7 @@ TEST(ChannelFile, TheDefaultCatalogueSurvivesSaveAndLoadByteForByte) {
 
     SortedTextList agenda;
     agenda.Insert("999 - Antigo");
-    LoadChannels(dir.Path(), agenda);
+    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
     EXPECT_EQ(agenda.Items(), DefaultChannelList());
 }
 
@@ -186,7 +186,7 @@ TEST(ChannelFile, ItemsAreSortedOnLoadBehindTheAppointmentsChannel) {
     TempDir dir;
     WriteBytes(ChannelFile(dir.Path()), "3\r\n\"012 - Doze\",\"005 - Cinco\",\"000 - Abertura\",");
     SortedTextList agenda = DefaultAgendaList();
-    LoadChannels(dir.Path(), agenda);
+    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
     // "000 - Abertura" sorts ahead of the pseudo-channel: the one case where
     // editor item i is no longer agenda item i + 1.
     EXPECT_EQ(agenda.Items(),

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "core/durable_file.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
@@ -83,7 +85,9 @@ TEST_P(CountedListFormatTest, ReadsBackWhatItWrote) {
     TempDir dir;
     const fs::path file = dir.Path() / "list.lst";
     WriteCountedList(file, GetParam().items);
-    EXPECT_EQ(ReadCountedList(file), GetParam().items);
+    const CountedListContents contents = ReadCountedListContents(file);
+    EXPECT_EQ(contents.items, GetParam().items);
+    EXPECT_TRUE(contents.clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CountedListFormatTest, ::testing::ValuesIn(kFormatCases),
@@ -117,6 +121,7 @@ struct ParseCase {
     const char* label;
     std::string bytes;
     Items items;
+    bool clean;  // read back as the program writes: nothing skipped, cut or guessed
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) {
@@ -124,47 +129,67 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 }
 
 const ParseCase kParseCases[] = {
-    {"EmptyInput", "", {}},
-    {"OnlyBlanks", " \r\n\t\r\n", {}},
-    {"CountZero", "0\r\n", {}},
-    {"CountZeroIgnoresItems", "0\r\n\"A\",", {}},
-    {"NegativeCount", "-2\r\n\"A\",\"B\",", {}},
-    {"GarbageCount", "x\r\n\"A\",", {}},
-    {"MissingCount", "\"A\",\"B\",", {}},
-    {"CountLargerThanItems", "5\r\n\"A\",\"B\",", {"A", "B"}},
-    {"HugeCountFewBytes", "99999999999999999999\r\n\"A\",", {"A"}},
-    {"LargestIntCountNoItems", "2147483647\r\n", {}},
-    {"CountSmallerThanItems", "1\r\n\"A\",\"B\",", {"A"}},
+    {"EmptyInput", "", {}, false},
+    {"OnlyBlanks", " \r\n\t\r\n", {}, false},
+    {"CountZero", "0\r\n", {}, true},
+    {"CountZeroIgnoresItems", "0\r\n\"A\",", {}, false},
+    // Without a count that can be read, every item present is read.
+    {"NegativeCount", "-2\r\n\"A\",\"B\",", {"A", "B"}, false},
+    {"SignedCount", "+2\r\n\"A\",\"B\",", {"A", "B"}, false},
+    {"GarbageCount", "x\r\n\"A\",", {"A"}, false},
+    {"MissingCount", "\"A\",\"B\",", {"A", "B"}, false},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "2\r\n\"A\",\"B\",",
+     {"A", "B"},
+     true},
+    {"ByteOrderMarkAndSign", "\xEF\xBB\xBF+2\r\n\"A\",\"B\",", {"A", "B"}, false},
+    {"CountLargerThanItems", "5\r\n\"A\",\"B\",", {"A", "B"}, false},
+    {"HugeCountFewBytes", "99999999999999999999\r\n\"A\",", {"A"}, false},
+    {"LargestIntCountNoItems", "2147483647\r\n", {}, false},
+    {"CountSmallerThanItems", "1\r\n\"A\",\"B\",", {"A"}, false},
+    {"LineBreakAfterCountMissing", "3\"A\",\"B\",\"C\",", {"A", "B", "C"}, false},
+    {"CommaAfterCount", "2,\"A\",\"B\",", {"A", "B"}, false},
     {"SpacesInsideQuotesKept",
      "2\r\n\" A \",\"022 - SPT - Shoptime \",",
-     {" A ", "022 - SPT - Shoptime "}},
-    {"CommaInsideQuotes", "2\r\n\"a, b\",\"c\",", {"a, b", "c"}},
-    {"EmptyQuotedItem", "2\r\n\"\",\"B\",", {"", "B"}},
-    {"Windows1252Bytes", "2\r\n\"Jos\xE9\",\"\x80\",", {"Jos\xE9", "\x80"}},
-    {"NoCommaAfterLastItem", "2\r\n\"A\",\"B\"", {"A", "B"}},
-    {"LineFeedsOnly", "2\n\"A\",\n\"B\",\n", {"A", "B"}},
-    {"BlankNoise", "\r\n  3 \r\n\r\n \"A\" ,\r\n\t\"B\",\n\"C\"\r\n", {"A", "B", "C"}},
-    {"TextAfterClosingQuoteSkipped", "2\r\n\"A\"junk,\"B\",", {"A", "B"}},
-    {"QuoteEndsItem", "2\r\n\"a\"b\",\"c\",", {"a", "c"}},
-    {"UnquotedOnOneLine", "3\r\nAna,  Bruno  ,Carla\r\n", {"Ana", "Bruno", "Carla"}},
-    {"UnquotedOnePerLine", "2\r\nAna \t\r\nBruno", {"Ana", "Bruno"}},
-    {"UnquotedKeepsInnerSpaces", "1\r\n022 - SPT - Shoptime  \r\n", {"022 - SPT - Shoptime"}},
-    {"QuotedAndUnquotedMixed", "3\r\n\"Ana\",Bruno\t,\"Carla\",", {"Ana", "Bruno", "Carla"}},
-    {"UnclosedQuoteRunsToEnd", "3\r\n\"A\",\"B, C\r\nD", {"A", "B, C\r\nD"}},
-    {"NulByteInItem", Bytes("1\r\n\"a\0b\","), {Bytes("a\0b")}},
+     {" A ", "022 - SPT - Shoptime "},
+     true},
+    {"CommaInsideQuotes", "2\r\n\"a, b\",\"c\",", {"a, b", "c"}, true},
+    {"EmptyQuotedItem", "2\r\n\"\",\"B\",", {"", "B"}, true},
+    {"Windows1252Bytes", "2\r\n\"Jos\xE9\",\"\x80\",", {"Jos\xE9", "\x80"}, true},
+    {"NoCommaAfterLastItem", "2\r\n\"A\",\"B\"", {"A", "B"}, true},
+    {"LineFeedsOnly", "2\n\"A\",\n\"B\",\n", {"A", "B"}, true},
+    {"ItemsSeparatedOnlyByLineBreaks", "3\r\n\"A\"\r\n\"B\"\n\"C\"\r\n", {"A", "B", "C"}, true},
+    {"BlankNoise", "\r\n  3 \r\n\r\n \"A\" ,\r\n\t\"B\",\n\"C\"\r\n", {"A", "B", "C"}, true},
+    {"TextAfterClosingQuoteSkipped", "2\r\n\"A\"junk,\"B\",", {"A", "B"}, false},
+    {"QuoteEndsItem", "2\r\n\"a\"b\",\"c\",", {"a", "c"}, false},
+    {"UnquotedOnOneLine", "3\r\nAna,  Bruno  ,Carla\r\n", {"Ana", "Bruno", "Carla"}, false},
+    {"UnquotedOnePerLine", "2\r\nAna \t\r\nBruno", {"Ana", "Bruno"}, false},
+    {"UnquotedKeepsInnerSpaces",
+     "1\r\n022 - SPT - Shoptime  \r\n",
+     {"022 - SPT - Shoptime"},
+     false},
+    {"QuotedAndUnquotedMixed", "3\r\n\"Ana\",Bruno\t,\"Carla\",", {"Ana", "Bruno", "Carla"}, false},
+    {"UnclosedQuoteRunsToEnd", "3\r\n\"A\",\"B, C\r\nD", {"A", "B, C\r\nD"}, false},
+    {"NulByteInItem", Bytes("1\r\n\"a\0b\","), {Bytes("a\0b")}, true},
+    {"BinaryGarbage", Bytes("\x89PNG\r\n\x1A\n\0\0"), {"\x1A", Bytes("\0\0")}, false},
 };
 
 class CountedListParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CountedListParseTest, ReadsItems) {
-    EXPECT_EQ(ParseCountedList(GetParam().bytes), GetParam().items);
+    const CountedListContents contents = ParseCountedListContents(GetParam().bytes);
+    EXPECT_EQ(contents.items, GetParam().items);
+    EXPECT_EQ(contents.clean, GetParam().clean);
 }
 
 TEST_P(CountedListParseTest, ReadsTheSameFromDisk) {
     TempDir dir;
     const fs::path file = dir.Path() / "list.lst";
     WriteBytes(file, GetParam().bytes);
-    EXPECT_EQ(ReadCountedList(file), GetParam().items);
+    const CountedListContents contents = ReadCountedListContents(file);
+    EXPECT_EQ(contents.items, GetParam().items);
+    EXPECT_EQ(contents.clean, GetParam().clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CountedListParseTest, ::testing::ValuesIn(kParseCases),
@@ -278,6 +303,65 @@ TEST(CountedListFileTest, WriteFailureKeepsTheOldFileWhole) {
     EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"Rolmena.lst"});
 }
 #endif
+
+TEST(CountedListFileTest, AnItemWithADoubleQuoteIsRefusedAndTheOldFileKept) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "Canais.lst";
+    const std::string oldBytes = "1\r\n\"003 - Record\",";
+    WriteBytes(target, oldBytes);
+    EXPECT_THROW(WriteCountedList(target, {"003 - Record", "004 - A \"B\""}), FileError);
+    EXPECT_THROW(FormatCountedList({"a\"b"}), std::invalid_argument);
+    EXPECT_EQ(ReadBytes(target), oldBytes);
+    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"Canais.lst"});
+}
+
+#if defined(__unix__)
+TEST(CountedListFileTest, ASaveKeepsTheOldFilesPermissions) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "Ana.pgl";
+    WriteBytes(target, "0\r\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+
+    WriteCountedList(target, {"Fev 16"});
+
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadBytes(target), "1\r\n\"Fev 16\",");
+}
+
+// A link planted where a fixed temporary name would have been, pointing
+// outside the data directory, is never written through.
+TEST(CountedListFileTest, ASaveNeverWritesThroughAPlantedLink) {
+    TempDir dir;
+    TempDir outside;
+    const fs::path victim = outside.Path() / "victim";
+    WriteBytes(victim, "untouched");
+    const fs::path target = dir.Path() / "Rolmena.lst";
+    for (const char* planted : {"Rolmena.lst.tmp", ".Rolmena.lst.tmp", "Rolmena.tmp"}) {
+        fs::create_symlink(victim, dir.Path() / planted);
+    }
+
+    WriteCountedList(target, {"Ana"});
+
+    EXPECT_EQ(ReadBytes(victim), "untouched");
+    EXPECT_EQ(ReadBytes(target), "1\r\n\"Ana\",");
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{".Rolmena.lst.tmp", "Rolmena.lst",
+                                                               "Rolmena.lst.tmp", "Rolmena.tmp"}));
+}
+#endif
+
+TEST(CountedListFileTest, ACopyAsideNeverReplacesAnOlderCopy) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "Ana.pgl";
+    WriteBytes(file, "first");
+    EXPECT_EQ(KeepCopyAside(file), dir.Path() / "Ana.pgl.bak");
+    WriteBytes(file, "second");
+    EXPECT_EQ(KeepCopyAside(file), dir.Path() / "Ana.pgl.2.bak");
+    EXPECT_EQ(ReadBytes(dir.Path() / "Ana.pgl.bak"), "first");
+    EXPECT_EQ(ReadBytes(dir.Path() / "Ana.pgl.2.bak"), "second");
+    EXPECT_EQ(ReadBytes(file), "second");
+    EXPECT_THROW(KeepCopyAside(dir.Path() / "missing.pgl"), FileError);
+}
 
 TEST(CountedListFileTest, ReadingWhatCannotBeReadThrows) {
     TempDir dir;

@@ -65,6 +65,11 @@ const PlainNameCase kPlainNameCases[] = {
     {"C1Control8F", "\x8F", false},
     {"C1Control90", "\x90", false},
     {"C1Control9D", "\x9D", false},
+    // The listing file's name, the name and ".pgl" in UTF-8, fits 255 bytes.
+    {"LongestName", std::string(251, 'a'), true},
+    {"OneByteTooLong", std::string(252, 'a'), false},
+    {"AccentsCountTwice", std::string(125, '\xE9') + "a", true},
+    {"AccentsTooLong", std::string(126, '\xE9'), false},
 };
 
 class PlainFileNameTest : public ::testing::TestWithParam<PlainNameCase> {};

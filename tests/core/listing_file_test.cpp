@@ -138,11 +138,25 @@ TEST(ExpiryTable, RetainsALineOnlyWhileItsTimeIsToCome) {
         {"a January line, its own day, the mark before", At(2025y / 1 / 10, 9, 0),
          Jornal("Jan 10 Sex", "08:55", "25SexN"), ""},
 
-        // Any year other than this one counts as the next one.
-        {"last year's line", at1817, Jornal("Jan 05 Qui", "10:00", "23QuiN"),
-         Jornal("13 05", "10:00", "23QuiN")},
+        // A line is only ever written for its own year or the next, so the
+        // digits of any other year mean a year that has passed.
+        {"last year's line", at1817, Jornal("Jan 05 Qui", "10:00", "23QuiN"), ""},
         {"last December, seen on New Year's Day", At(2025y / 1 / 1, 0, 0),
-         Jornal("Dez 31 Ter", "23:55", "24TerN"), Jornal("24 31", "23:55", "24TerN")},
+         Jornal("Dez 31 Ter", "23:55", "24TerN"), ""},
+        {"next year's first minute, seen on New Year's Eve", At(2024y / 12 / 31, 23, 59),
+         Jornal("Jan 01 Qua", "00:00", "25QuaN"), Jornal("13 01", "00:00", "25QuaN")},
+        {"the same line at midnight", At(2025y / 1 / 1, 0, 0),
+         Jornal("Jan 01 Qua", "00:00", "25QuaN"), Jornal("01 01", "00:00", "25QuaN")},
+        {"next year's line after a year unopened", At(2026y / 6 / 15, 12, 0),
+         Jornal("Dez 24 Qua", "20:00", "25QuaN"), ""},
+        {"a line two years ahead is no next year's", at1817,
+         Jornal("Dez 24 Qua", "20:00", "26QuaN"), ""},
+        {"the century: 00 is next year in '99", At(2099y / 12 / 20, 10, 0),
+         Jornal("Jan 05 Seg", "10:00", "00SegN"), Jornal("13 05", "10:00", "00SegN")},
+        {"the century: 99 has passed in '00", At(2100y / 1 / 2, 10, 0),
+         Jornal("Dez 24 Qui", "20:00", "99QuiN"), ""},
+        {"the century: 01 is next year in '00", At(2100y / 1 / 2, 10, 0),
+         Jornal("Jan 05 Qua", "10:00", "01QuaN"), Jornal("13 05", "10:00", "01QuaN")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -152,7 +166,7 @@ TEST(ExpiryTable, RetainsALineOnlyWhileItsTimeIsToCome) {
         WriteBytes(file, FormatCountedList({c.line}));
 
         Listing listing;
-        LoadListing(file, c.now, listing);
+        EXPECT_TRUE(LoadListing(file, c.now, listing));
 
         if (c.key.empty()) {
             EXPECT_TRUE(listing.Empty());
@@ -171,21 +185,59 @@ TEST_F(ListingFile, PassesOverLinesThatAreNotDisplayLines) {
         "Fev",
         "Fev 16 Sex",  // ten characters
         "Fev 16 Sex  -  08:00",
-        valid.substr(0, kDisplayLineLength - 1),  // one column short
+        valid.substr(0, kDisplayLineLength - 1),  // the kind cut off: no year digits at the end
         Jornal("Xyz 16 Sex", "08:00", "24SexN"),
         Jornal("16 Fev Sex", "08:00", "24SexN"),
         Jornal(" Fe 16 Sex", "08:00", "24SexN"),
+        Jornal("Fev 16 Sex", "08:00", "xxSexN"),
         valid,
     });
 
     Listing listing;
-    LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing);
+    EXPECT_FALSE(LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing));
 
     EXPECT_EQ(listing.Lines(), std::vector<std::string>{valid});
     EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{Jornal("02 16", "08:00", "24SexN")});
 }
 
-TEST_F(ListingFile, AppendsLinesInFileOrderAndKeysInTheirSortedPlace) {
+// A hand edit that made the programme field wider or narrower leaves the
+// year, weekday and kind at the end of the line: they are read from there, and
+// the line goes back into its columns.
+TEST_F(ListingFile, TakesBackALineWhoseProgrammeFieldChangedWidth) {
+    const std::string head = "Fev 16 Sex  -  08:00  -  32  -  ";
+    const std::string longProgramme(55, 'x');
+    struct Case {
+        const char* label;
+        std::string line;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"one space short", head + std::string("Jornal") + std::string(41, ' ') + "24SexN",
+         Jornal("Fev 16 Sex", "08:00", "24SexN")},
+        {"no spaces at all", head + "Jornal24SexN", Jornal("Fev 16 Sex", "08:00", "24SexN")},
+        {"spaces added", head + "Jornal" + std::string(60, ' ') + "24SexN",
+         Jornal("Fev 16 Sex", "08:00", "24SexN")},
+        {"a programme wider than its field", head + longProgramme + "24SexN",
+         head + std::string(48, 'x') + "24SexN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteLines({c.line});
+        Listing listing;
+        EXPECT_FALSE(LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing));
+        ASSERT_EQ(listing.Lines(), std::vector<std::string>{c.kept});
+        ASSERT_EQ(c.kept.size(), kDisplayLineLength);
+        // The key is the one the kept line gives, with the weekday and kind in
+        // their own columns.
+        EXPECT_EQ(listing.Keys()[0].size(), kEntryKeyLength);
+        EXPECT_EQ(listing.Keys()[0].substr(75), c.kept.substr(80));
+    }
+}
+
+// Lines out of key order (a hand edit, or a file written in December and
+// read in January) are shown in key order, each with its own key, so that
+// deleting line i deletes that entry and no other.
+TEST_F(ListingFile, PutsLinesInKeyOrderWithTheirKeys) {
     const std::string tomorrow = Entry("Fev 16 Sex", "08:00", " 32", "Manha", "24SexN");
     const std::string nextYear = Entry("Fev 14 Sex", "10:00", "  5", "Daqui a um ano", "25SexN");
     const std::string past = Entry("Fev 15 Qui", "10:00", " 32", "Passou", "24QuiN");
@@ -193,9 +245,9 @@ TEST_F(ListingFile, AppendsLinesInFileOrderAndKeysInTheirSortedPlace) {
     WriteLines({tomorrow, nextYear, past, tonight});
 
     Listing listing;
-    LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing);
+    EXPECT_TRUE(LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing));
 
-    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{tomorrow, nextYear, tonight}));
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{tonight, tomorrow, nextYear}));
     EXPECT_EQ(listing.Keys().Items(),
               (std::vector<std::string>{
                   Entry("02 15", "20:00", "123", "HOJE", "24QUIE"),
@@ -204,9 +256,44 @@ TEST_F(ListingFile, AppendsLinesInFileOrderAndKeysInTheirSortedPlace) {
               }));
 }
 
+// Written on 20 December 2024, read on 2 January 2025: the December line
+// has passed, and deleting the first line shown deletes the January one.
+TEST_F(ListingFile, ATurnOfTheYearFileDeletesWhatIsSelected) {
+    Listing written;
+    const DateTime december = At(2024y / 12 / 20, 10, 0);
+    ASSERT_EQ(
+        written.Add({.month = 12, .day = 24, .hour = 20, .programme = "Ceia"}, december, dialogs_),
+        AddResult::Added);
+    dialogs_.QueueAnswer(Answer::Yes);  // January is next year's
+    ASSERT_EQ(
+        written.Add({.month = 1, .day = 5, .hour = 9, .programme = "Dentista"}, december, dialogs_),
+        AddResult::Added);
+    dialogs_.QueueAnswer(Answer::Yes);
+    ASSERT_EQ(
+        written.Add({.month = 1, .day = 3, .hour = 9, .programme = "Consulta"}, december, dialogs_),
+        AddResult::Added);
+    SaveListing(file_, written);
+
+    const DateTime january = At(2025y / 1 / 2, 10, 0);
+    Listing listing;
+    EXPECT_TRUE(LoadListing(file_, january, listing));
+    ASSERT_EQ(listing.Size(), 2u);
+    EXPECT_EQ(listing.Lines()[0].substr(0, 6), "Jan 03");
+    EXPECT_EQ(listing.Lines()[1].substr(0, 6), "Jan 05");
+
+    ASSERT_TRUE(listing.Delete(0));
+    ASSERT_EQ(
+        listing.Add({.month = 2, .day = 1, .hour = 9, .programme = "Novo"}, january, dialogs_),
+        AddResult::Added);
+    ASSERT_EQ(listing.Size(), 2u);
+    EXPECT_EQ(listing.Lines()[0].substr(0, 6), "Jan 05");
+    EXPECT_NE(listing.Lines()[0].find("Dentista"), std::string::npos);
+    EXPECT_EQ(listing.Lines()[1].substr(0, 6), "Fev 01");
+}
+
 TEST_F(ListingFile, NoFileAddsNothing) {
     Listing listing;
-    LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing);
+    EXPECT_TRUE(LoadListing(file_, At(2024y / 2 / 15, 18, 17), listing));
 
     EXPECT_TRUE(listing.Empty());
     EXPECT_TRUE(listing.Keys().Empty());
@@ -237,7 +324,7 @@ TEST_F(ListingFile, RoundTripDropsWhatPassedOvernight) {
     SaveListing(file_, listing);
 
     Listing reopened;
-    LoadListing(file_, At(2024y / 2 / 16, 0, 2), reopened);
+    EXPECT_TRUE(LoadListing(file_, At(2024y / 2 / 16, 0, 2), reopened));
 
     // 23:55 of the day before has passed; midnight is the current mark.
     const std::vector<std::string> lines = {listing.Lines()[1], listing.Lines()[2],

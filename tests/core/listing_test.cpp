@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <chrono>
 #include <cstddef>
 #include <limits>
@@ -121,6 +123,10 @@ TEST(ListingEntryText, AKeyShorterThanTheLayoutGivesTheColumnsItHas) {
     // Not a key the program makes; the line is built without reading past it.
     EXPECT_EQ(DisplayLineFromKey("14 16  -  08:00"), "Fev 16   -  08:00");
     EXPECT_EQ(DisplayLineFromKey("03"), "Mar ");
+    // No month, or a month field that names none: three spaces in its place.
+    EXPECT_EQ(DisplayLineFromKey(""), "    ");
+    EXPECT_EQ(DisplayLineFromKey("00 01"), "    01 ");
+    EXPECT_EQ(DisplayLineFromKey("25 01  -  08:00"), "    01   -  08:00");
 }
 
 class ListingAdd : public ::testing::Test {
@@ -345,6 +351,16 @@ TEST_F(ListingAdd, ListsEntriesChronologicallyThenByChannelThenByProgramme) {
     EXPECT_EQ(listing_.Keys()[10].substr(0, 5), "13 01");
 }
 
+// The listing file cannot keep a double quote: the entry would come back cut
+// at the next opening. The engine refuses it rather than report it added.
+TEST_F(ListingAdd, AProgrammeWithADoubleQuoteIsRefusedLoudly) {
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
+    EXPECT_THROW(Add(Request(2, 16, 9, 0, 32, "O \"Jornal\"")), std::invalid_argument);
+    EXPECT_EQ(KeyProgrammes(), std::vector<std::string>{"Jornal"});
+    EXPECT_EQ(LineProgrammes(), std::vector<std::string>{"Jornal"});
+    EXPECT_TRUE(dialogs_.Shown().empty());
+}
+
 TEST_F(ListingAdd, KeepsTwoIdenticalEntries) {
     ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
     ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
@@ -355,23 +371,29 @@ TEST_F(ListingAdd, KeepsTwoIdenticalEntries) {
     EXPECT_EQ(listing_.Lines(), (std::vector<std::string>{line, line}));
 }
 
-TEST(ListingRebuild, RewritesEveryLineInTheOrderOfTheKeys) {
+TEST(ListingRestore, PutsEachLineWithItsKeyInKeyOrder) {
     const std::string earlyKey = "02 16  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
     const std::string earlyLine = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
     const std::string lateKey = "02 16  -  22:00  -  32  -  " + Field("Tarde") + "24SexE";
     const std::string lateLine = "FEV 16 SEX  -  22:00  -  32  -  " + Field("TARDE") + "24SEXE";
+    const std::string twinKey = "02 16  -  08:00  -  32  -  " + Field("CEDO") + "24SexN";
+    const std::string twinLine = "Fev 16 Sex  -  08:00  -  32  -  " + Field("CEDO") + "24SexN";
 
-    // Lines restored in an order that is not the keys' own.
+    // Restored in an order that is not the keys' own; keys equal but for
+    // their letter case keep the order they came in.
     Listing listing;
-    listing.AppendRestored(lateKey, lateLine);
-    listing.AppendRestored(earlyKey, earlyLine);
-    ASSERT_EQ(listing.Lines(), (std::vector<std::string>{lateLine, earlyLine}));
-    ASSERT_EQ(listing.Keys().Items(), (std::vector<std::string>{earlyKey, lateKey}));
+    listing.Restore({{lateKey, lateLine}, {twinKey, twinLine}, {earlyKey, earlyLine}});
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{twinLine, earlyLine, lateLine}));
+    EXPECT_EQ(listing.Keys().Items(), (std::vector<std::string>{twinKey, earlyKey, lateKey}));
 
+    // Rewriting every line from its key changes nothing.
     listing.RebuildDisplay();
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{twinLine, earlyLine, lateLine}));
 
-    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{earlyLine, lateLine}));
-    EXPECT_EQ(listing.Keys().Items(), (std::vector<std::string>{earlyKey, lateKey}));
+    // Restoring again replaces what was there.
+    listing.Restore({{earlyKey, earlyLine}});
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{earlyLine});
+    EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{earlyKey});
 }
 
 TEST(ListingDelete, RemovesTheEntryFromBothListsOnlyWhenTheIndexNamesOne) {

@@ -60,7 +60,7 @@ class RosterTest : public ::testing::Test {
     // the way a hand-edited file would hold them.
     void LoadFileOf(const Names& utf8Names) {
         WriteCountedList(PeopleFile(dir_.Path()), Windows1252(utf8Names));
-        roster_.Load(dir_.Path());
+        ASSERT_TRUE(roster_.Load(dir_.Path()));
     }
 
     std::optional<std::string> Add(std::string answer) {
@@ -172,7 +172,7 @@ TEST_F(RosterTest, AddsAtSortedPositionWithoutWritingTheFile) {
 // --- Loading, saving, removing ---------------------------------------------
 
 TEST_F(RosterTest, NoPeopleFileLeavesTheRosterEmpty) {
-    roster_.Load(dir_.Path());
+    EXPECT_TRUE(roster_.Load(dir_.Path()));
     EXPECT_TRUE(roster_.Names().Empty());
     EXPECT_FALSE(FileExists(PeopleFile(dir_.Path())));
 }
@@ -180,7 +180,8 @@ TEST_F(RosterTest, NoPeopleFileLeavesTheRosterEmpty) {
 TEST_F(RosterTest, LoadKeepsHandWrittenNamesAsReadAndSortsThem) {
     WriteBytes(PeopleFile(dir_.Path()),
                "7\r\nZeca,\"abcdefghij\",\"a b\",\"Ana\",\"../x\",\"Ana\",\"Jos\xE9\",");
-    roster_.Load(dir_.Path());
+    // The unquoted name is a guess: the file did not read back cleanly.
+    EXPECT_FALSE(roster_.Load(dir_.Path()));
     EXPECT_EQ(roster_.Names().Items(),
               (Names{"../x", "a b", "abcdefghij", "Ana", "Ana", "Jos\xE9", "Zeca"}));
 }

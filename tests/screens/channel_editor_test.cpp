@@ -356,26 +356,33 @@ TEST_F(ChannelEditorTest, TheEditorIsKeptAsItWasLeftAcrossAgendaScreens) {
     EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos") + EditorList());
 }
 
-TEST_F(ChannelEditorTest, AChannelSortingBeforeThePseudoChannelBreaksTheIndexPairing) {
+TEST_F(ChannelEditorTest, TheAgendaChannelIsFoundByItsTextNotByItsPlace) {
     OpenEditorFor("Ana");
     AddChannel("000", "Abertura");
     EXPECT_EQ(EditorList().front(), "000 - Abertura");
     EXPECT_EQ(AgendaList().mid(0, 2), QStringList({"000 - Abertura", "000 - Compromissos"}));
 
-    // Editor item i is taken as agenda item i + 1, which is the pseudo-channel
-    // now; the agenda keeps the new channel until it is built from the file.
+    // A channel that sorts before the pseudo-channel: editor item i is no
+    // longer agenda item i + 1, and the chooser loses the right channel.
+    SelectChannel("003 - Record");
+    Click(Button(editor(), "Command2"));
+    Retype("Text3", "4");
+    Click(Button(editor(), "Command5"));
+    EXPECT_TRUE(AgendaList().contains("004 - Record"));
+    EXPECT_FALSE(AgendaList().contains("003 - Record"));
+
     SelectChannel("000 - Abertura");
     Click(Button(editor(), "Command7"));
     EXPECT_FALSE(EditorList().contains("000 - Abertura"));
-    EXPECT_EQ(AgendaList().front(), "000 - Abertura");
-    EXPECT_FALSE(AgendaList().contains("000 - Compromissos"));
+    EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos") + EditorList());
 
     Click(Button(editor(), "Command6"));
     Click(Button(agenda(), "voltar"));
     SettleDeletions();
     SelectName("Ana");
     Proceed();
-    EXPECT_EQ(AgendaList(), DefaultChannels());
+    EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos") + EditorList());
+    EXPECT_TRUE(AgendaList().contains("004 - Record"));
 }
 
 TEST_F(ChannelEditorTest, TheFieldsRefuseWhatTheChannelFileCannotKeep) {
