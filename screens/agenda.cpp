@@ -19,6 +19,7 @@
 #include "core/lenient_number.h"
 #include "core/listing_file.h"
 #include "core/print_listing.h"
+#include "screens/delayed_save.h"
 #include "screens/file_messages.h"
 #include "screens/list_box.h"
 #include "screens/look.h"
@@ -95,6 +96,8 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     BuildControls();
     BuildTabOrder();
+    autosave_ = new DelayedSave(
+        [this](OnFailure onFailure) { return flow_.Ended() || SaveListing(onFailure); }, this);
 
     // The design size and place, for when the maximized window is restored.
     // A few controls reach past the design width; the window never shrinks
@@ -285,7 +288,7 @@ bool Agenda::Form_Load() {
         const std::filesystem::path file =
             ListingFile(services.dataDirectory, flow_.State().currentUser);
         if (!LoadListing(file, now, listing_)) {
-            KeepDamagedFile(services.dialogs, file);
+            KeepDamagedFile(services.dialogs, file, flow_.State().filesKeptAside);
         }
     } catch (const UnsafeNameError& error) {
         services.dialogs.MessageBox(UnsafeNameMessage(error));
@@ -300,7 +303,8 @@ bool Agenda::Form_Load() {
 
     try {
         if (!LoadChannels(services.dataDirectory, channels_)) {
-            KeepDamagedFile(services.dialogs, ChannelFile(services.dataDirectory));
+            KeepDamagedFile(services.dialogs, ChannelFile(services.dataDirectory),
+                            flow_.State().filesKeptAside);
         }
     } catch (const FileError& error) {
         channelFileUnreadable_ = true;
@@ -465,6 +469,7 @@ void Agenda::AddEntry(EntryKind kind) {
     }
     apagar_->setEnabled(true);
     ShowListing();
+    autosave_->Schedule();
     text1_->setText(QString());
     impressao_->setEnabled(true);
     transferir_->setEnabled(false);
@@ -488,6 +493,7 @@ void Agenda::listagem_Click(int row) {
 void Agenda::Apagar_Click() {
     if (selectedLine_ && listing_.Delete(*selectedLine_)) {
         ShowListing();
+        autosave_->Schedule();
     }
     if (listing_.Empty()) {
         impressao_->setEnabled(false);
@@ -538,6 +544,7 @@ void Agenda::WriteListing() {
 }
 
 bool Agenda::SaveListing(OnFailure onFailure) {
+    autosave_->Cancel();
     return SaveFile(
         flow_.Environment().dialogs, [this] { WriteListing(); }, onFailure);
 }

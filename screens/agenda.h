@@ -14,6 +14,7 @@ class QScrollBar;
 
 namespace rolmena {
 
+class DelayedSave;
 class ListBox;
 class ScreenFlow;
 
@@ -96,6 +97,8 @@ class Agenda : public QMainWindow {
     Listing listing_;
     SortedTextList channels_;
     bool channelFileUnreadable_ = false;
+    // An entry added or deleted reaches the disk within a moment.
+    DelayedSave* autosave_;
 
     // The selection behind the four date and time selectors.
     int selectedMonth_ = 2;

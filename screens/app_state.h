@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/listing.h"
@@ -16,6 +17,9 @@ struct AppState {
     std::string currentUser;             // Windows-1252; names the listing file
     std::optional<EntryKind> entryKind;  // of the entry being added
     bool returning = false;              // set only while "Voltar" discards the agenda
+    // Files that did not read back cleanly and were copied aside in this run;
+    // read again before the program wrote them, they are the same files.
+    std::set<std::filesystem::path> filesKeptAside;
 };
 
 // What the screens ask of the world.

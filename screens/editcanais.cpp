@@ -11,6 +11,7 @@
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "screens/agenda.h"
+#include "screens/delayed_save.h"
 #include "screens/list_box.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
@@ -84,6 +85,8 @@ Editcanais::Editcanais(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     BuildControls();
     BuildTabOrder();
+    autosave_ = new DelayedSave(
+        [this](OnFailure onFailure) { return flow_.Ended() || SaveChannels(onFailure); }, this);
 
     // The border can be dragged, but never below the design size that shows
     // every control.
@@ -217,6 +220,7 @@ void Editcanais::InsertChannel(const std::string& item) {
     const std::size_t row = channels_.Insert(item);
     list1_->InsertItem(int(row), FromWindows1252(item));
     AgendaList().InsertChannel(item);
+    autosave_->Schedule();
 }
 
 void Editcanais::RemoveChannel(std::size_t index) {
@@ -227,6 +231,7 @@ void Editcanais::RemoveChannel(std::size_t index) {
     channels_.RemoveAt(index);
     list1_->RemoveItem(int(index));
     AgendaList().RemoveChannel(item);
+    autosave_->Schedule();
 }
 
 void Editcanais::List1_Click() {
@@ -328,6 +333,7 @@ void Editcanais::Command8_Click() {
     Agenda& agenda = AgendaList();
     agenda.RemoveAllChannels();
     agenda.InsertChannel(std::string(kAppointmentsChannel));
+    autosave_->Schedule();
 }
 
 void Editcanais::Command6_Click() {
@@ -362,6 +368,7 @@ void Editcanais::WriteChannels() {
 }
 
 bool Editcanais::SaveChannels(OnFailure onFailure) {
+    autosave_->Cancel();
     return SaveFile(
         flow_.Environment().dialogs, [this] { WriteChannels(); }, onFailure);
 }

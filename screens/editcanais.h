@@ -15,6 +15,7 @@ class QPushButton;
 namespace rolmena {
 
 class Agenda;
+class DelayedSave;
 class ListBox;
 class ScreenFlow;
 
@@ -73,6 +74,8 @@ class Editcanais : public QMainWindow {
     // The agenda that loaded this editor could not read the channel file; the
     // editor list is not the user's catalogue and must not replace it.
     bool channelFileUnreadable_ = false;
+    // A channel added, changed or removed reaches the disk within a moment.
+    DelayedSave* autosave_;
 
     ListBox* list1_;
     QPushButton* novo_;

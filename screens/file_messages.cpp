@@ -46,8 +46,13 @@ Message DamagedFileMessage(const std::filesystem::path& file, const std::filesys
             Buttons::Ok, Icon::Exclamation, kFileErrorTitle};
 }
 
-void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file) {
+void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file,
+                     std::set<std::filesystem::path>& keptAside) {
+    if (keptAside.contains(file)) {
+        return;
+    }
     const std::filesystem::path copy = KeepCopyAside(file);
+    keptAside.insert(file);
     dialogs.MessageBox(DamagedFileMessage(file, copy));
 }
 

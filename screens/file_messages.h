@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
@@ -20,10 +22,12 @@ Message UnsafeNameMessage(const UnsafeNameError& error);
 Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
 
 // A file that did not read back cleanly is copied aside as it is, before the
-// program can write over it, and the user is told where the copy is. Throws
-// FileError when no copy could be made: the file must then not be written
-// over, as if it could not be read.
-void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file);
+// program can write over it, and the user is told where the copy is, once a
+// run: `keptAside` holds the files already copied. Throws FileError when no
+// copy could be made: the file must then not be written over, as if it could
+// not be read.
+void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file,
+                     std::set<std::filesystem::path>& keptAside);
 
 // What a failed save does.
 enum class OnFailure {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/data_files.h"
+#include "screens/delayed_save.h"
 #include "screens/file_messages.h"
 #include "screens/list_box.h"
 #include "screens/look.h"
@@ -68,6 +69,9 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     BuildMenus();
 
+    autosave_ = new DelayedSave(
+        [this](OnFailure onFailure) { return flow_.Ended() || SaveRoster(onFailure); }, this);
+
     connect(nomes_, &ListBox::Click, this, &Inicio::Nomes_Click);
     connect(novo_, &QPushButton::clicked, this, &Inicio::Command3_Click);
     connect(excluir_, &QPushButton::clicked, this, &Inicio::Command4_Click);
@@ -101,7 +105,8 @@ void Inicio::Form_Load() {
     const std::filesystem::path& dataDirectory = flow_.Environment().dataDirectory;
     try {
         if (!roster_.Load(dataDirectory)) {
-            KeepDamagedFile(flow_.Environment().dialogs, PeopleFile(dataDirectory));
+            KeepDamagedFile(flow_.Environment().dialogs, PeopleFile(dataDirectory),
+                            flow_.State().filesKeptAside);
         }
     } catch (const FileError& error) {
         rosterUnreadable_ = true;
@@ -130,6 +135,7 @@ void Inicio::WriteRoster() {
 }
 
 bool Inicio::SaveRoster(OnFailure onFailure) {
+    autosave_->Cancel();
     return SaveFile(
         flow_.Environment().dialogs, [this] { WriteRoster(); }, onFailure);
 }
@@ -149,6 +155,7 @@ void Inicio::Command3_Click() {
     // rewrite, and selecting the new name by its text raises Nomes_Click.
     ShowNames();
     nomes_->SelectText(FromWindows1252(*added));
+    autosave_->Schedule();
 }
 
 void Inicio::Command4_Click() {

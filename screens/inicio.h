@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace rolmena {
 
+class DelayedSave;
 class ListBox;
 class ScreenFlow;
 
@@ -47,6 +48,8 @@ class Inicio : public QMainWindow {
     Roster roster_;
     // The people file was there but could not be read.
     bool rosterUnreadable_ = false;
+    // A name added reaches the disk within a moment, not only on the way out.
+    DelayedSave* autosave_;
 
     ListBox* nomes_;
     QPushButton* novo_;
