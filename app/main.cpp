@@ -1,14 +1,43 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QStyleFactory>
+#include <cstdio>
+#include <exception>
 
+#include "core/data_files.h"
 #include "platform/qt/data_directory.h"
+#include "platform/qt/instance_lock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/system_clock.h"
 #include "platform/qt/termination_requests.h"
 #include "screens/program_icon.h"
 #include "screens/screen_flow.h"
+
+namespace {
+
+constexpr const char* kAlreadyOpen =
+    "O Rolmena já está aberto nesta conta.\rUse a janela que já está aberta.";
+
+// A second copy tells the user where the first one is and ends without
+// touching a file. The same words go to the terminal, for whoever started it
+// from one.
+int RefuseSecondCopy(rolmena::Dialogs& dialogs) {
+    // With nobody at the screen to press OK, a request to terminate ends the
+    // box as well.
+    rolmena::TerminationRequests termination;
+    QObject::connect(&termination, &rolmena::TerminationRequests::Requested, qApp,
+                     [] { QCoreApplication::exit(1); });
+    const QString text =
+        QString::fromUtf8(kAlreadyOpen).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    dialogs.MessageBox(
+        rolmena::Message{kAlreadyOpen, rolmena::Buttons::Ok, rolmena::Icon::Exclamation});
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -20,10 +49,21 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     rolmena::QtDialogs dialogs;
+    const std::filesystem::path dataDirectory = rolmena::DefaultDataDirectory();
+    try {
+        rolmena::PrepareDataDirectory(dataDirectory);
+    } catch (const std::exception&) {
+        // No lock can be made there either; every save will say what is wrong.
+    }
+    // One copy per data directory, for the whole run.
+    const rolmena::InstanceLock lock(dataDirectory);
+    if (lock.GetState() == rolmena::InstanceLock::State::HeldByAnotherCopy) {
+        return RefuseSecondCopy(dialogs);
+    }
+
     rolmena::SystemClock clock;
     rolmena::QtPrintDevices printers;
-    rolmena::ScreenFlow flow(
-        rolmena::Services{dialogs, clock, printers, rolmena::DefaultDataDirectory()});
+    rolmena::ScreenFlow flow(rolmena::Services{dialogs, clock, printers, dataDirectory});
 
     QObject::connect(&flow, &rolmena::ScreenFlow::Finished, &application, &QApplication::quit,
                      Qt::QueuedConnection);

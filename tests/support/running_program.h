@@ -1,0 +1,109 @@
+#pragma once
+
+#include <pthread.h>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+// The real program in a process of its own, on Qt's offscreen platform, with
+// its home and its data directory inside a test's temporary directory. Needs
+// ROLMENA_BINARY, the path of the program built beside the tests.
+namespace rolmena::testing {
+
+class RunningProgram {
+  public:
+    explicit RunningProgram(const std::filesystem::path& home) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", QString::fromStdString(home.string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+        process_.setProcessEnvironment(environment);
+        process_.setReadChannel(QProcess::StandardError);
+    }
+    ~RunningProgram() {
+        // A failed test leaves nothing running behind it.
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Where the program keeps its files, given HOME and XDG_DATA_HOME as above.
+    static std::filesystem::path DataDirectory(const std::filesystem::path& home) {
+        return home / "data" / "Rolmena";
+    }
+
+    // Starts the program with the requests to terminate blocked, as it
+    // inherits this thread's mask: a request sent before it listens waits for
+    // it instead of killing it.
+    bool Start() {
+        sigset_t requests;
+        sigemptyset(&requests);
+        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+            sigaddset(&requests, signalNumber);
+        }
+        sigset_t previous;
+        if (pthread_sigmask(SIG_BLOCK, &requests, &previous) != 0) {
+            return false;
+        }
+        process_.start(QStringLiteral(ROLMENA_BINARY), {});
+        const bool started = process_.waitForStarted(10000);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return started;
+    }
+
+    qint64 Pid() const { return process_.processId(); }
+    bool Running() const { return process_.state() == QProcess::Running; }
+    bool Signal(int signalNumber) { return ::kill(static_cast<pid_t>(Pid()), signalNumber) == 0; }
+
+    // Waits until the program has written `text` to stderr; false when it ends
+    // or the time runs out first.
+    bool WaitForStderr(const QString& text, int milliseconds = 30000) {
+        QDeadlineTimer deadline(milliseconds);
+        while (!stderr_.contains(text)) {
+            if (!process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+                return false;
+            }
+            stderr_ += QString::fromUtf8(process_.readAllStandardError());
+        }
+        return true;
+    }
+
+    // Waits until the program ends; false when the time runs out first.
+    bool WaitForEnd(int milliseconds = 30000) {
+        const bool ended = process_.waitForFinished(milliseconds);
+        stderr_ += QString::fromUtf8(process_.readAllStandardError());
+        return ended;
+    }
+    QProcess::ExitStatus ExitStatus() const { return process_.exitStatus(); }
+    int ExitCode() const { return process_.exitCode(); }
+    const QString& Stderr() const { return stderr_; }
+
+  private:
+    QProcess process_;
+    QString stderr_;
+};
+
+// The process id written on the first line of a lock file, or 0 when there is
+// no lock file.
+inline qint64 LockHolder(const std::filesystem::path& lockFile) {
+    std::ifstream in(lockFile);
+    qint64 pid = 0;
+    in >> pid;
+    return in ? pid : 0;
+}
+
+// Waits until the program holds the lock of its data directory, which it
+// takes before it shows any window.
+inline bool WaitUntilLockHeldBy(const std::filesystem::path& lockFile, qint64 pid) {
+    return QTest::qWaitFor([&] { return LockHolder(lockFile) == pid; }, 30000);
+}
+
+}  // namespace rolmena::testing
