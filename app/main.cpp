@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &flow,
                      [&flow](QSessionManager&) { flow.SessionEnding(); });
     // Without a session manager, log-off and shutdown reach the program as
-    // SIGTERM or SIGHUP.
+    // SIGTERM or SIGHUP; Ctrl-C and Ctrl-\ in a terminal as SIGINT and SIGQUIT.
     rolmena::TerminationRequests termination;
     QObject::connect(&termination, &rolmena::TerminationRequests::Requested, &flow,
                      &rolmena::ScreenFlow::SessionEnding);

@@ -24,6 +24,11 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(sockets[0], &byte, 1);
 }
 
+// Log-off and shutdown send SIGTERM or SIGHUP; Ctrl-C in a terminal sends
+// SIGINT and Ctrl-\ SIGQUIT. Each would otherwise end the program on the spot
+// and lose what was added since the last save.
+constexpr int kRequests[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
 void Handle(int signalNumber, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -40,13 +45,13 @@ TerminationRequests::TerminationRequests(QObject* parent) : QObject(parent) {
     }
     notifier_ = new QSocketNotifier(sockets[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationRequests::OnReadable);
-    Handle(SIGTERM, OnSignal);
-    Handle(SIGHUP, OnSignal);
-    // A request that came while the signals were blocked is delivered now.
     sigset_t requests;
     sigemptyset(&requests);
-    sigaddset(&requests, SIGTERM);
-    sigaddset(&requests, SIGHUP);
+    for (const int signalNumber : kRequests) {
+        Handle(signalNumber, OnSignal);
+        sigaddset(&requests, signalNumber);
+    }
+    // A request that came while the signals were blocked is delivered now.
     pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
 }
 
@@ -54,8 +59,9 @@ TerminationRequests::~TerminationRequests() {
     if (notifier_ == nullptr) {
         return;
     }
-    Handle(SIGTERM, SIG_DFL);
-    Handle(SIGHUP, SIG_DFL);
+    for (const int signalNumber : kRequests) {
+        Handle(signalNumber, SIG_DFL);
+    }
     ::close(sockets[0]);
     ::close(sockets[1]);
     sockets[0] = sockets[1] = -1;

@@ -6,9 +6,10 @@ class QSocketNotifier;
 
 namespace rolmena {
 
-// Turns the requests to terminate that the system sends at log-off and
-// shutdown (SIGTERM, SIGHUP) into a Qt signal on the event loop, where the
-// program can save what is open before it ends. Only one may exist at a time.
+// Turns the requests to terminate into a Qt signal on the event loop, where the
+// program can save what is open before it ends: SIGTERM and SIGHUP, which the
+// system sends at log-off and shutdown, and SIGINT and SIGQUIT, which Ctrl-C
+// and Ctrl-\ send from a terminal. Only one may exist at a time.
 class TerminationRequests : public QObject {
     Q_OBJECT
 

@@ -1,56 +1,62 @@
-// Log-off and shutdown: the system's request to terminate reaches the program
-// as a Qt signal, and the program ends cleanly on it.
+// Log-off, shutdown, Ctrl-C and Ctrl-\: the request to terminate reaches the
+// program as a Qt signal, and the program ends cleanly on it.
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <csignal>
 
+#include "platform/qt/instance_lock.h"
 #include "platform/qt/termination_requests.h"
+#include "support/running_program.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
 namespace {
 
-TEST(TerminationRequests, SigtermAndSighupArriveAsASignalOnTheEventLoop) {
+struct Request {
+    int signalNumber;
+    const char* name;
+};
+
+// Log-off and shutdown send SIGTERM or SIGHUP, a terminal SIGINT (Ctrl-C) or
+// SIGQUIT (Ctrl-\).
+constexpr Request kRequests[] = {
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+    {SIGINT, "SIGINT"},
+    {SIGQUIT, "SIGQUIT"},
+};
+
+TEST(TerminationRequests, EveryRequestArrivesAsASignalOnTheEventLoop) {
     TerminationRequests requests;
     QSignalSpy spy(&requests, &TerminationRequests::Requested);
-    for (const int signalNumber : {SIGTERM, SIGHUP}) {
-        ASSERT_EQ(std::raise(signalNumber), 0);
-        ASSERT_TRUE(spy.wait(10000)) << "no request after signal " << signalNumber;
+    for (const Request& request : kRequests) {
+        ASSERT_EQ(std::raise(request.signalNumber), 0);
+        ASSERT_TRUE(spy.wait(10000)) << "no request after " << request.name;
     }
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.count(), std::size(kRequests));
 }
 
-TEST(TerminationRequests, TheProgramEndsOnSigterm) {
-    testing::TempDir home;
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", QString::fromStdString(home.Path().string()));
-    environment.insert("XDG_DATA_HOME", QString::fromStdString((home.Path() / "data").string()));
-    program.setProcessEnvironment(environment);
-
-    // The program starts with SIGTERM blocked, as it inherits this thread's
-    // mask, so a request sent before it listens waits for it instead of
-    // killing it.
-    sigset_t terminate;
-    sigemptyset(&terminate);
-    sigaddset(&terminate, SIGTERM);
-    sigset_t previous;
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &terminate, &previous), 0);
-    program.start(QStringLiteral(ROLMENA_BINARY), {});
-    const bool started = program.waitForStarted(10000);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ASSERT_TRUE(started);
-
-    program.terminate();  // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+// The real program, asked to terminate as soon as it has started, ends by its
+// own way out: a normal exit with code 0, the lock on its data directory given
+// back. Killed by the signal instead, it would lose what was added since the
+// last save.
+TEST(TerminationRequests, TheProgramEndsCleanlyOnEveryRequest) {
+    for (const Request& request : kRequests) {
+        SCOPED_TRACE(request.name);
+        testing::TempDir home;
+        const std::filesystem::path lockFile =
+            testing::RunningProgram::DataDirectory(home.Path()) / InstanceLock::kFileName;
+        testing::RunningProgram program(home.Path());
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.Signal(request.signalNumber));
+        ASSERT_TRUE(program.WaitForEnd()) << "still running";
+        EXPECT_EQ(program.ExitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.ExitCode(), 0);
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+    }
 }
 
 }  // namespace
