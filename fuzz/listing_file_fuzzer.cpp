@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to everything that reads a data file: the counted list
-// reader, the restoring of listing lines with their expiry test, the display
-// lines rebuilt from the restored keys and the printed form of the result.
-// A hand-edited or damaged file must never crash the program.
+// Feeds arbitrary bytes to everything that reads a listing file: the counted
+// list reader, the restoring of listing lines with their expiry test, the
+// display lines rebuilt from the restored keys and the printed form of the
+// result. A hand-edited or damaged file must never crash the program, and
+// every line kept must stay beside its own key.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,25 +18,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace std::chrono_literals;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const rolmena::DateTime now{2026y / 2 / 15, 18, 17};
+
     rolmena::Listing listing;
     const rolmena::CountedListContents contents = rolmena::ParseCountedListContents(bytes);
-    const bool clean = rolmena::RestoreListing(contents.items, now, listing);
-    // Display line i always belongs to key i, and a clean reading loses no line.
+    (void)rolmena::RestoreListing(contents.items, now, listing);
+
+    // Every kept line is in the layout, in key order, and is the line its
+    // key gives back (letter case aside: a special key keeps its opening).
     if (listing.Lines().size() != listing.Keys().Size()) {
         __builtin_trap();
     }
     for (std::size_t i = 0; i < listing.Size(); ++i) {
-        if (rolmena::DisplayLineFromKey(listing.Keys()[i]) !=
-            (listing.Lines()[i].back() == 'E' ? listing.Lines()[i] : listing.Lines()[i])) {
-            // Keys of special lines come back in capitals only from their sixth
-            // column, so only the structure is compared: the lengths agree.
-            if (rolmena::DisplayLineFromKey(listing.Keys()[i]).size() !=
-                listing.Lines()[i].size()) {
-                __builtin_trap();
-            }
+        const std::string& line = listing.Lines()[i];
+        if (line.size() != rolmena::kDisplayLineLength ||
+            rolmena::DisplayLineFromKey(listing.Keys()[i]).size() != line.size() ||
+            line.substr(10) != rolmena::DisplayLineFromKey(listing.Keys()[i]).substr(10)) {
+            __builtin_trap();
         }
     }
-    (void)clean;
+
     rolmena::RecordingPrinter printer;
     rolmena::PrintListing(printer, "Ana", listing.Lines(), "15/02/2026");
     listing.RebuildDisplay();
