@@ -102,20 +102,33 @@ AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs
         return AddResult::Abandoned;
     }
 
-    keys_.Insert(MakeEntryKey(keyMonth, request.day, request.hour, request.minute, request.channel,
-                              request.programme, date, request.kind));
-    RebuildDisplay();
+    if (!linesFollowKeys_) {
+        RebuildDisplay();
+    }
+    std::string key = MakeEntryKey(keyMonth, request.day, request.hour, request.minute,
+                                   request.channel, request.programme, date, request.kind);
+    std::string line = DisplayLineFromKey(key);
+    const std::size_t row = keys_.InsertionPoint(key);
+    Tell([row](ListingObserver& observer) { observer.BeforeInsert(row); });
+    keys_.Insert(std::move(key));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(row), std::move(line));
+    Tell([row](ListingObserver& observer) { observer.AfterInsert(row); });
     return AddResult::Added;
 }
 
 void Listing::RebuildDisplay() {
+    bool changed = lines_.size() != keys_.Size();
+    lines_.resize(keys_.Size());
     for (std::size_t i = 0; i < keys_.Size(); ++i) {
         std::string line = DisplayLineFromKey(keys_[i]);
-        if (i < lines_.size()) {
+        if (line != lines_[i]) {
             lines_[i] = std::move(line);
-        } else {
-            lines_.push_back(std::move(line));
+            changed = true;
         }
+    }
+    linesFollowKeys_ = true;
+    if (changed) {
+        Tell([](ListingObserver& observer) { observer.LinesRewritten(); });
     }
 }
 
@@ -123,30 +136,51 @@ bool Listing::Delete(std::size_t index) {
     if (index >= lines_.size()) {
         return false;
     }
+    Tell([index](ListingObserver& observer) { observer.BeforeRemove(index); });
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
     keys_.RemoveAt(index);
+    Tell([index](ListingObserver& observer) { observer.AfterRemove(index); });
     return true;
 }
 
 void Listing::Clear() {
+    Tell([](ListingObserver& observer) { observer.BeforeReset(); });
     keys_.Clear();
     lines_.clear();
+    linesFollowKeys_ = true;
+    Tell([](ListingObserver& observer) { observer.AfterReset(); });
+}
+
+void Listing::AddObserver(ListingObserver* observer) {
+    observers_.push_back(observer);
+}
+
+void Listing::RemoveObserver(ListingObserver* observer) {
+    std::erase(observers_, observer);
 }
 
 void Listing::Restore(std::vector<RestoredEntry> entries) {
     std::stable_sort(
         entries.begin(), entries.end(),
         [](const RestoredEntry& a, const RestoredEntry& b) { return win1252::Less(a.key, b.key); });
+    Tell([](ListingObserver& observer) { observer.BeforeReset(); });
     std::vector<std::string> keys;
     keys.reserve(entries.size());
     lines_.clear();
     lines_.reserve(entries.size());
+    linesFollowKeys_ = true;
+    std::string expected;
     for (RestoredEntry& entry : entries) {
+        if (linesFollowKeys_) {
+            expected = DisplayLineFromKey(entry.key);
+            linesFollowKeys_ = expected == entry.line;
+        }
         keys.push_back(std::move(entry.key));
         lines_.push_back(std::move(entry.line));
     }
     // Already in order: the sorted list keeps them where they stand.
     keys_ = SortedTextList(std::move(keys));
+    Tell([](ListingObserver& observer) { observer.AfterReset(); });
 }
 
 }  // namespace rolmena

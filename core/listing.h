@@ -60,6 +60,22 @@ enum class AddResult {
     Abandoned,
 };
 
+// What a view of the listing is told around each change, so that it can
+// follow one row at a time; the listing knows nothing else of views.
+class ListingObserver {
+  public:
+    virtual ~ListingObserver() = default;
+    virtual void BeforeInsert(std::size_t row) = 0;
+    virtual void AfterInsert(std::size_t row) = 0;
+    virtual void BeforeRemove(std::size_t row) = 0;
+    virtual void AfterRemove(std::size_t row) = 0;
+    // Display lines may read differently; the keys did not change.
+    virtual void LinesRewritten() = 0;
+    // Everything may have changed.
+    virtual void BeforeReset() = 0;
+    virtual void AfterReset() = 0;
+};
+
 class Listing {
   public:
     // Checks the request against the clock, asking and telling through
@@ -71,7 +87,9 @@ class Listing {
     // std::invalid_argument: the screen lets none be typed.
     AddResult Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs);
 
-    // Rewrites display line i from key i, for every key.
+    // Rewrites display line i from key i, for every key. An add does so too,
+    // but only the first after a restore has any line to change: from then on
+    // every line is the one its key gives, and an add touches one row.
     void RebuildDisplay();
     // Removes entry `index` from both lists; an index that refers to no entry
     // changes nothing and gives false.
@@ -88,14 +106,30 @@ class Listing {
     };
     void Restore(std::vector<RestoredEntry> entries);
 
+    // Observers are told of every later change; they must outlive the listing
+    // or be removed first.
+    void AddObserver(ListingObserver* observer);
+    void RemoveObserver(ListingObserver* observer);
+
     const std::vector<std::string>& Lines() const { return lines_; }
     const SortedTextList& Keys() const { return keys_; }
     std::size_t Size() const { return lines_.size(); }
     bool Empty() const { return lines_.empty(); }
 
   private:
+    template <typename Notice>
+    void Tell(Notice notice) {
+        for (ListingObserver* observer : observers_) {
+            notice(*observer);
+        }
+    }
+
     SortedTextList keys_;
     std::vector<std::string> lines_;
+    // Every display line is the one its key gives: true but after a restore
+    // of lines that a hand edit left in another form.
+    bool linesFollowKeys_ = true;
+    std::vector<ListingObserver*> observers_;
 };
 
 }  // namespace rolmena

@@ -12,12 +12,17 @@ SortedTextList::SortedTextList(std::vector<std::string> texts) : items_(std::mov
     });
 }
 
-std::size_t SortedTextList::Insert(std::string text) {
+std::size_t SortedTextList::InsertionPoint(std::string_view text) const {
     const auto position = std::upper_bound(
         items_.begin(), items_.end(), text,
-        [](const std::string& a, const std::string& b) { return win1252::Less(a, b); });
-    const auto inserted = items_.insert(position, std::move(text));
-    return static_cast<std::size_t>(inserted - items_.begin());
+        [](std::string_view a, const std::string& b) { return win1252::Less(a, b); });
+    return static_cast<std::size_t>(position - items_.begin());
+}
+
+std::size_t SortedTextList::Insert(std::string text) {
+    const std::size_t position = InsertionPoint(text);
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), std::move(text));
+    return position;
 }
 
 bool SortedTextList::RemoveAt(std::size_t index) {

@@ -19,6 +19,8 @@ class SortedTextList {
 
     // Inserts the text at its sorted position and returns that position.
     std::size_t Insert(std::string text);
+    // The position that Insert would give the text: after every equal one.
+    std::size_t InsertionPoint(std::string_view text) const;
     // Removes the item at `index`; an index that refers to no item changes
     // nothing and gives false.
     bool RemoveAt(std::size_t index);

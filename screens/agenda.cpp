@@ -22,6 +22,7 @@
 #include "screens/delayed_save.h"
 #include "screens/file_messages.h"
 #include "screens/list_box.h"
+#include "screens/listing_view.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
@@ -108,6 +109,9 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
                          std::max(Pixels(kDesignHeight), controls.bottom() + Pixels(60)));
     setGeometry(Pixels(450), Pixels(690), form->minimumWidth(), form->minimumHeight());
 }
+
+// The models stop following the listing before it goes.
+Agenda::~Agenda() = default;
 
 void Agenda::BuildControls() {
     auto* form = new QWidget(this);
@@ -203,10 +207,20 @@ void Agenda::BuildControls() {
     AddLabel(form, QStringLiteral("path"),
              QStringLiteral("      Data             Horário      Canal      Programa"),
              {360, 3840, 7935, 255}, columnsLook);
-    listagem_ = addList(QStringLiteral("listagem"), {360, 4080, 7935, 1950});
+    const auto addListing = [form](const QString& name, const Twips& place, ListingModel* rows) {
+        auto* list = new ListingView(form);
+        list->setObjectName(name);
+        list->setGeometry(ToPixels(place));
+        list->setFont(ListFont());
+        list->setModel(rows);
+        return list;
+    };
+    lineRows_ = std::make_unique<ListingModel>(listing_, ListingModel::Shows::Lines);
+    keyRows_ = std::make_unique<ListingModel>(listing_, ListingModel::Shows::Keys);
+    listagem_ = addListing(QStringLiteral("listagem"), {360, 4080, 7935, 1950}, lineRows_.get());
     SetTextColour(listagem_, Bgr(kRed));
     listagem_->setAccessibleName(QStringLiteral("Sua lista"));
-    listTemp_ = addList(QStringLiteral("ListTemp"), {1560, 4320, 3735, 840});
+    listTemp_ = addListing(QStringLiteral("ListTemp"), {1560, 4320, 3735, 840}, keyRows_.get());
     listTemp_->setVisible(false);
 
     voltar_ =
@@ -244,7 +258,7 @@ void Agenda::BuildControls() {
     connect(text1_, &QLineEdit::textChanged, this, &Agenda::Text1_Change);
     connect(especial_, &QPushButton::clicked, this, &Agenda::Especial_Click);
     connect(transferir_, &QPushButton::clicked, this, &Agenda::Transferir_Click);
-    connect(listagem_, &ListBox::Click, this, &Agenda::listagem_Click);
+    connect(listagem_, &ListingView::Click, this, &Agenda::listagem_Click);
     connect(apagar_, &QPushButton::clicked, this, &Agenda::Apagar_Click);
     connect(impressao_, &QPushButton::clicked, this, &Agenda::Impressao_Click);
     connect(editlista_, &QPushButton::clicked, this, &Agenda::Editlista_Click);
@@ -299,8 +313,6 @@ bool Agenda::Form_Load() {
         services.dialogs.MessageBox(CannotReadMessage(error));
         return false;
     }
-    ShowListing();
-
     try {
         if (!LoadChannels(services.dataDirectory, channels_)) {
             KeepDamagedFile(services.dialogs, ChannelFile(services.dataDirectory),
@@ -321,19 +333,6 @@ bool Agenda::Form_Load() {
 
 void Agenda::SetOwner(const std::string& name) {
     dono_->setText(FromWindows1252(name));
-}
-
-void Agenda::ShowListing() {
-    QStringList lines;
-    for (const std::string& line : listing_.Lines()) {
-        lines.append(FromWindows1252(line));
-    }
-    listagem_->SetItems(lines);
-    QStringList keys;
-    for (const std::string& key : listing_.Keys()) {
-        keys.append(FromWindows1252(key));
-    }
-    listTemp_->SetItems(keys);
 }
 
 void Agenda::ShowChannels() {
@@ -468,7 +467,6 @@ void Agenda::AddEntry(EntryKind kind) {
         return;
     }
     apagar_->setEnabled(true);
-    ShowListing();
     autosave_->Schedule();
     text1_->setText(QString());
     impressao_->setEnabled(true);
@@ -492,7 +490,6 @@ void Agenda::listagem_Click(int row) {
 
 void Agenda::Apagar_Click() {
     if (selectedLine_ && listing_.Delete(*selectedLine_)) {
-        ShowListing();
         autosave_->Schedule();
     }
     if (listing_.Empty()) {
@@ -555,7 +552,6 @@ void Agenda::voltar_Click() {
         return;
     }
     listing_.Clear();
-    ShowListing();
     flow_.ReturnFromAgenda();
 }
 

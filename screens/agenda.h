@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 #include <optional>
 
 #include "core/listing.h"
@@ -16,6 +17,8 @@ namespace rolmena {
 
 class DelayedSave;
 class ListBox;
+class ListingModel;
+class ListingView;
 class ScreenFlow;
 
 // One person's listing: the date and time selectors, the channel selector and
@@ -27,6 +30,7 @@ class Agenda : public QMainWindow {
 
   public:
     explicit Agenda(ScreenFlow& flow);
+    ~Agenda() override;
 
     // The opening sequence: selectors at now, the current user's listing with
     // what has expired dropped, the channel list. False, after telling the
@@ -69,7 +73,6 @@ class Agenda : public QMainWindow {
     void ApplyDayRange();
     void RefreshDateLabel();
     void ShowDateCaption(std::chrono::year_month_day date);
-    void ShowListing();
     void ShowChannels();
     void AddEntry(EntryKind kind);
     void PrintListingOut();
@@ -95,6 +98,10 @@ class Agenda : public QMainWindow {
 
     ScreenFlow& flow_;
     Listing listing_;
+    // The listing's lines and keys as the two lists show them; they follow
+    // every change of the listing, and go before it.
+    std::unique_ptr<ListingModel> lineRows_;
+    std::unique_ptr<ListingModel> keyRows_;
     SortedTextList channels_;
     bool channelFileUnreadable_ = false;
     // An entry added or deleted reaches the disk within a moment.
@@ -130,8 +137,8 @@ class Agenda : public QMainWindow {
     QPushButton* transferir_;
     QPushButton* channel_;
     QPushButton* editlista_;
-    ListBox* listagem_;
-    ListBox* listTemp_;
+    ListingView* listagem_;
+    ListingView* listTemp_;
     QPushButton* voltar_;
     QPushButton* sair_;
     QPushButton* apagar_;

@@ -94,15 +94,34 @@ void QtPrinter::SetY(int twips) {
 }
 
 void QtPrinter::SetFontName(std::string_view name) {
-    fontName_ = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const QString face = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (face != fontName_) {
+        fontName_ = face;
+        font_.reset();
+    }
 }
 
 void QtPrinter::SetFontSize(double points) {
-    fontPoints_ = points;
+    if (points != fontPoints_) {
+        fontPoints_ = points;
+        font_.reset();
+    }
 }
 
 void QtPrinter::SetBold(bool bold) {
-    bold_ = bold;
+    if (bold != bold_) {
+        bold_ = bold;
+        font_.reset();
+    }
+}
+
+const std::shared_ptr<const QtPrinter::MeasuredFont>& QtPrinter::Font() {
+    if (!font_) {
+        const QFont font = CurrentFont();
+        font_ = std::make_shared<const MeasuredFont>(
+            MeasuredFont{font, QFontMetricsF(font, printer_.get())});
+    }
+    return font_;
 }
 
 void QtPrinter::SetUnderline(bool underline) {
@@ -140,10 +159,12 @@ void QtPrinter::BeginPainting() {
 }
 
 double QtPrinter::Draw(const Piece& piece, double y) {
-    const QFontMetricsF metrics(piece.font, printer_.get());
+    const QFontMetricsF& metrics = piece.font->metrics;
     const double baseline = y + metrics.ascent();
     const double advance = metrics.horizontalAdvance(piece.text);
-    painter_.setFont(piece.font);
+    if (painter_.font() != piece.font->font) {
+        painter_.setFont(piece.font->font);
+    }
     painter_.drawText(QPointF(piece.x, baseline), piece.text);
     if (piece.underline) {
         // Drawn here rather than by the font: a font's underline may stop at
@@ -170,11 +191,10 @@ void QtPrinter::NewPage() {
 
 void QtPrinter::Print(std::string_view text) {
     BeginPainting();
-    Piece piece{x_, CurrentFont(), underline_,
+    Piece piece{x_, Font(), underline_,
                 QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))};
     // A line goes to the next page whole, so only its first text decides.
-    if (line_.pieces.empty() &&
-        y_ + QFontMetricsF(piece.font, printer_.get()).height() > printer_->height()) {
+    if (line_.pieces.empty() && y_ + piece.font->metrics.height() > printer_->height()) {
         NewPage();
     }
     x_ += Draw(piece, y_);
@@ -182,7 +202,7 @@ void QtPrinter::Print(std::string_view text) {
 }
 
 void QtPrinter::EndLine() {
-    line_.spacing = QFontMetricsF(CurrentFont(), printer_.get()).lineSpacing();
+    line_.spacing = Font()->metrics.lineSpacing();
     y_ += line_.spacing;
     x_ = 0;
     lastLine_ = std::move(line_);

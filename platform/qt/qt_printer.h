@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -41,10 +42,16 @@ class QtPrinter : public Printer {
     void EndDocument() override;
 
   private:
+    // A font with its measures on this printer. Made again only when the
+    // face, size or weight changes, not for every text.
+    struct MeasuredFont {
+        QFont font;
+        QFontMetricsF metrics;
+    };
     // One text of a line, with everything needed to print it again.
     struct Piece {
         double x;
-        QFont font;
+        std::shared_ptr<const MeasuredFont> font;
         bool underline;
         QString text;
     };
@@ -56,6 +63,7 @@ class QtPrinter : public Printer {
     QtPrinter(std::unique_ptr<QPrinter> printer, std::string failureMessage);
     double FromTwips(int twips) const;
     QFont CurrentFont() const;
+    const std::shared_ptr<const MeasuredFont>& Font();
     void BeginPainting();
     void NewPage();
     // Draws the piece with its top at y; returns its advance.
@@ -69,6 +77,7 @@ class QtPrinter : public Printer {
     double fontPoints_ = 10;
     bool bold_ = false;
     bool underline_ = false;
+    std::shared_ptr<const MeasuredFont> font_;  // of the settings above; none once they change
 
     double x_ = 0;
     double y_ = 0;

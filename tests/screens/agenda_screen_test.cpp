@@ -244,7 +244,7 @@ TEST_F(AgendaScreenTest, ExcluirRemovesTheLineLastClickedAndThenTheOneThatMovedU
     Click(Button(agenda(), "Apagar"));
     EXPECT_EQ(ListingLines().size(), 3);
 
-    ClickItem(Control<QListWidget>(agenda(), "listagem"), 1);
+    ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 1);
     Click(Button(agenda(), "Apagar"));
     ASSERT_EQ(ListingLines().size(), 2);
     EXPECT_TRUE(ListingLines()[1].contains("  -  C"));
@@ -256,7 +256,7 @@ TEST_F(AgendaScreenTest, ExcluirRemovesTheLineLastClickedAndThenTheOneThatMovedU
     EXPECT_EQ(ListingLines().size(), 1);
     EXPECT_TRUE(Enabled("Impressão"));
 
-    ClickItem(Control<QListWidget>(agenda(), "listagem"), 0);
+    ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
     Click(Button(agenda(), "Apagar"));
     EXPECT_TRUE(ListingLines().isEmpty());
     EXPECT_FALSE(Enabled("Apagar"));
@@ -297,7 +297,7 @@ TEST_F(AgendaScreenTest, TabMovesThroughTheControlsInTheirOrder) {
     OpenAgendaFor("Ana");
     AddEntry({12, 20, 10, 0, "A"});
     TypeProgramme("B");
-    ClickItem(Control<QListWidget>(agenda(), "listagem"), 0);
+    ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
     // Every control can take the focus now but the hidden channel list.
     const QStringList order = {
         "meses",  "dias", "horas",    "minutos", "canais",  "Text1",    "Transferir", "Impressão",

@@ -149,7 +149,7 @@ TEST_F(SafeKeepingTest, EveryChangeReachesTheDiskWithinAMoment) {
     AddEntry({12, 20, 10, 0, "Filme"});
     EXPECT_TRUE(
         WaitForFile("Ana.pgl", [](const std::string& bytes) { return Contains(bytes, "Filme"); }));
-    ClickItem(Control<QListWidget>(agenda(), "listagem"), 0);
+    ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
     Click(Button(agenda(), "Apagar"));
     EXPECT_TRUE(WaitForFile("Ana.pgl", [](const std::string& bytes) { return bytes == "0\r\n"; }));
 
@@ -196,7 +196,7 @@ TEST_F(SafeKeepingTest, ExcluirDeletesTheSelectedLineOfAFileOutOfOrder) {
     EXPECT_EQ(ListingLines(),
               QStringList({QString::fromStdString(earlier), QString::fromStdString(later)}));
 
-    ClickItem(Control<QListWidget>(agenda(), "listagem"), 0);
+    ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
     Click(Button(agenda(), "Apagar"));
     AddEntry({12, 18, 9, 0, "Novo"});
     Click(Button(agenda(), "voltar"));

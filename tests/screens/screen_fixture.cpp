@@ -105,11 +105,11 @@ void ScreenTest::Click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
-void ScreenTest::ClickItem(QListWidget* list, int row) {
-    QListWidgetItem* item = list->item(row);
-    ASSERT_NE(item, nullptr) << "no row " << row;
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+void ScreenTest::ClickItem(QAbstractItemView* list, int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid()) << "no row " << row;
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
 void ScreenTest::CloseWindow(QWidget* window) {
@@ -135,10 +135,10 @@ void ScreenTest::SettleDeletions() {
 }
 
 QStringList ScreenTest::Items(QWidget* screen, const char* name) const {
-    auto* list = Control<QListWidget>(screen, name);
+    const QAbstractItemModel* model = Control<QAbstractItemView>(screen, name)->model();
     QStringList items;
-    for (int row = 0; row < list->count(); ++row) {
-        items.append(list->item(row)->text());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        items.append(model->index(row, 0).data().toString());
     }
     return items;
 }

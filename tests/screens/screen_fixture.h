@@ -88,7 +88,7 @@ class ScreenTest : public ::testing::Test {
     // Types the text key by key, accents and all, into the widget.
     void Type(QWidget* widget, const QString& text);
     void Click(QWidget* widget);
-    void ClickItem(QListWidget* list, int row);
+    void ClickItem(QAbstractItemView* list, int row);
     void CloseWindow(QWidget* window);
     // Runs the deferred deletions of discarded screens.
     void SettleDeletions();

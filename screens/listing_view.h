@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include "core/listing.h"
+
+namespace rolmena {
+
+// A listing's display lines, or its keys, as rows of a Qt model. The rows are
+// the engine's own texts: nothing is copied, and a row is turned into a
+// QString only when a view paints or reads it. Every add or delete of the
+// listing inserts or removes exactly its one row.
+class ListingModel : public QAbstractListModel, private ListingObserver {
+    Q_OBJECT
+
+  public:
+    enum class Shows {
+        Lines,
+        Keys,
+    };
+
+    // Follows `listing` until destroyed, which must happen before the listing is.
+    ListingModel(Listing& listing, Shows shows, QObject* parent = nullptr);
+    ~ListingModel() override;
+    ListingModel(const ListingModel&) = delete;
+    ListingModel& operator=(const ListingModel&) = delete;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  private:
+    void BeforeInsert(std::size_t row) override;
+    void AfterInsert(std::size_t row) override;
+    void BeforeRemove(std::size_t row) override;
+    void AfterRemove(std::size_t row) override;
+    void LinesRewritten() override;
+    void BeforeReset() override;
+    void AfterReset() override;
+
+    Listing& listing_;
+    Shows shows_;
+};
+
+// The list box of a listing: a view that paints only the rows that show, with
+// the list boxes' Click (see ListBox). Changes of its model never raise Click,
+// and leave no row selected, as rewriting a list box does.
+class ListingView : public QListView {
+    Q_OBJECT
+
+  public:
+    explicit ListingView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+
+    // The selected row, or -1.
+    int SelectedRow() const;
+
+  signals:
+    void Click(int row);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void OnSelectionChanged();
+    void ProgramChangeStarts() { ++programChanges_; }
+    void ProgramChangeEnds();
+
+    int programChanges_ = 0;  // > 0 while the model changes
+    bool selectionChangedByPress_ = false;
+};
+
+}  // namespace rolmena
