@@ -396,6 +396,54 @@ TEST(ListingRestore, PutsEachLineWithItsKeyInKeyOrder) {
     EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{earlyKey});
 }
 
+// What a view is told: one row for each add or delete, a reset for a restore,
+// and every line only when the first add after a restore finds lines that a
+// hand edit left in another form.
+TEST(ListingObserver, HearsOneRowPerChange) {
+    struct Recorder : ListingObserver {
+        std::vector<std::string> heard;
+        void BeforeInsert(std::size_t row) override { heard.push_back("+" + std::to_string(row)); }
+        void AfterInsert(std::size_t row) override {
+            heard.push_back("+" + std::to_string(row) + ".");
+        }
+        void BeforeRemove(std::size_t row) override { heard.push_back("-" + std::to_string(row)); }
+        void AfterRemove(std::size_t row) override {
+            heard.push_back("-" + std::to_string(row) + ".");
+        }
+        void LinesRewritten() override { heard.push_back("lines"); }
+        void BeforeReset() override { heard.push_back("reset"); }
+        void AfterReset() override { heard.push_back("reset."); }
+    };
+    const std::string key = "02 16  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    const std::string line = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    const std::string handEdited = "fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    const DateTime now = At(2024y / 2 / 15, 18, 17);
+    ScriptedDialogs dialogs;
+
+    for (const std::string& restored : {line, handEdited}) {
+        SCOPED_TRACE(restored);
+        Listing listing;
+        Recorder recorder;
+        listing.AddObserver(&recorder);
+        listing.Restore({{key, restored}});
+        ASSERT_EQ(listing.Add({.month = 2, .day = 17, .programme = "Um"}, now, dialogs),
+                  AddResult::Added);
+        ASSERT_EQ(listing.Add({.month = 2, .day = 16, .programme = "Dois"}, now, dialogs),
+                  AddResult::Added);
+        ASSERT_TRUE(listing.Delete(1));
+        listing.Clear();
+
+        std::vector<std::string> expected = {"reset", "reset."};
+        if (restored == handEdited) {
+            expected.push_back("lines");  // "fev" becomes "Fev"
+        }
+        for (const char* change : {"+1", "+1.", "+0", "+0.", "-1", "-1.", "reset", "reset."}) {
+            expected.push_back(change);
+        }
+        EXPECT_EQ(recorder.heard, expected);
+    }
+}
+
 TEST(ListingDelete, RemovesTheEntryFromBothListsOnlyWhenTheIndexNamesOne) {
     struct Case {
         std::size_t index;
