@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Rolmena into build/ and starts it.
+# Sets up the machine, builds Rolmena into build/ and starts it. Only what
+# building and running need is installed; ./test.sh is for developers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
-# The same configuration as ./test.sh, so switching between the two rebuilds nothing.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROLMENA_WARNINGS_AS_ERRORS=ON
+# The program alone: no tests, and a newer compiler's new warnings do not stop
+# the build. After ./test.sh, this turns the tests off again in build/.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DROLMENA_WARNINGS_AS_ERRORS=OFF \
+  -DROLMENA_BUILD_TESTS=OFF -DROLMENA_BUILD_BENCHMARKS=OFF
 cmake --build build --target rolmena
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

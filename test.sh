@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Rolmena into build/ and runs every test.
+# Sets up the machine, builds Rolmena and its tests into build/ with warnings
+# as errors, and runs every test. It installs packages and changes nothing
+# else on the machine: the print test starts a print server of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
-# A real print queue for the end-to-end print test, where services may start.
-eval "$(scripts/start-print-queue.sh)"
+scripts/install-deps.sh --tests
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROLMENA_WARNINGS_AS_ERRORS=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROLMENA_WARNINGS_AS_ERRORS=ON \
+  -DROLMENA_BUILD_TESTS=ON -DROLMENA_BUILD_BENCHMARKS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure

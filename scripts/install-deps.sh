@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Rolmena needs.
+# Installs the Debian packages Rolmena needs:
+#   scripts/install-deps.sh           what building and running the program need
+#   scripts/install-deps.sh --tests   that, and what the tests and benchmarks need
 # Only what is missing is installed, so a machine that has everything pays
 # nothing; apt-get runs through sudo when we are not root.
 set -euo pipefail
@@ -8,26 +10,39 @@ packages=(
   g++
   cmake
   ninja-build
-  pkg-config
-  libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
-  # The screens and printing
   qt6-base-dev
+  # Qt's window-system plugins, and its own dialogs and menus in Portuguese
   qt6-qpa-plugins
+  qt6-translations-l10n
+  # The faces the screens and the printed listing are drawn with
   fonts-liberation2
   fonts-dejavu-extra
   fontconfig
-  # A real print queue that writes PDF files, for the end-to-end print test
-  cups
-  cups-client
-  cups-bsd
-  printer-driver-cups-pdf
-  poppler-utils
-  # Running the program where there is no display
+  # Running the program where there is no display: xvfb-run
   xvfb
   xauth
 )
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    libgtest-dev
+    libbenchmark-dev
+    # The end-to-end print test starts a CUPS scheduler of its own
+    cups-daemon
+    # Reading printed PDF files back
+    poppler-utils
+    # Installing and packaging: the validators, the man page index, cpack's
+    # dependency finder
+    desktop-file-utils
+    appstream
+    man-db
+    dpkg-dev
+    file
+  )
+elif [ $# -ne 0 ]; then
+  echo "usage: $0 [--tests]" >&2
+  exit 2
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -40,14 +40,6 @@ QByteArray Run(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
-std::string OutputOf(const std::string& program, const std::vector<std::string>& arguments) {
-    QStringList qtArguments;
-    for (const std::string& argument : arguments) {
-        qtArguments << QString::fromStdString(argument);
-    }
-    return Run(QString::fromStdString(program), qtArguments).toStdString();
-}
-
 std::vector<std::string> PdfTextLines(const std::filesystem::path& pdf, int firstPage,
                                       int lastPage) {
     const QStringList arguments = QStringList{"-layout", "-enc", "UTF-8"}

@@ -22,9 +22,6 @@ int PdfPageCount(const std::filesystem::path& pdf);
 // inch, in points: the longest rule drawn across it.
 int LongestDarkRunInPoints(const std::filesystem::path& pdf, int page);
 
-// The standard output of a program, empty when it cannot be run.
-std::string OutputOf(const std::string& program, const std::vector<std::string>& arguments);
-
 // A display line of the listing (Windows-1252) from its 32 leading columns, the
 // programme and the six closing characters (year digits, weekday, kind), the
 // programme padded to column 80 as the listing does.

@@ -1,22 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <QPrinterInfo>
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <random>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/print_listing.h"
 #include "core/win1252.h"
 #include "platform/qt/qt_printer.h"
 #include "print/pdf_reading.h"
+#include "print/private_print_server.h"
+#include "support/temp_dir.h"
 
 namespace rolmena {
 namespace {
@@ -24,64 +22,57 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ListingLine;
 using testing::PdfTextLines;
+using testing::PrivatePrintServer;
 
-// Whether the printer is a queue that writes PDF files with cups-pdf: the one
-// scripts/start-print-queue.sh makes, or any on the cups-pdf backend.
-bool IsCupsPdfQueue(const QPrinterInfo& printer) {
-    if (printer.isNull()) {
-        return false;
-    }
-    const std::string name = printer.printerName().toStdString();
-    return name == "Rolmena-PDF" ||
-           testing::OutputOf("lpstat", {"-v", name}).find(": cups-pdf:") != std::string::npos;
-}
-
-// Where cups-pdf puts its files: as the script announces, else as its
-// configuration says.
-fs::path CupsPdfDirectory() {
-    if (const char* dir = std::getenv("ROLMENA_CUPS_PDF_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
-    }
-    std::ifstream conf("/etc/cups/cups-pdf.conf");
-    const std::regex outLine(R"(^\s*Out\s+(\S+)\s*$)");
-    std::string dir = "${HOME}/PDF";  // cups-pdf's own default
-    for (std::string line; std::getline(conf, line);) {
-        if (std::smatch match; std::regex_match(line, match, outLine)) {
-            dir = match[1];
+// Everything written into the pipe until its writer closes it; empty when
+// nothing came within the time given.
+std::string ReadPipe(int pipe, int milliseconds) {
+    std::string bytes;
+    bool writerSeen = false;
+    for (;;) {
+        pollfd ready{pipe, POLLIN, 0};
+        // Waits for the backend; a finished job comes within seconds, so the
+        // time given is a bound for a job that never comes, not a measure.
+        if (::poll(&ready, 1, writerSeen ? -1 : milliseconds) <= 0) {
+            return bytes;
+        }
+        char buffer[65536];
+        const ssize_t count = ::read(pipe, buffer, sizeof buffer);
+        if (count > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+            writerSeen = true;
+        } else if (count == 0) {
+            return bytes;  // the writer closed the pipe: the whole document is in
         }
     }
-    for (const auto& [variable, value] :
-         {std::pair{"${HOME}", std::getenv("HOME")}, std::pair{"${USER}", std::getenv("USER")}}) {
-        if (const auto at = dir.find(variable); at != std::string::npos && value != nullptr) {
-            dir.replace(at, std::string_view(variable).size(), value);
-        }
-    }
-    return dir;
 }
 
-using FileTimes = std::map<fs::path, fs::file_time_type>;
-
-FileTimes PdfFiles(const fs::path& dir) {
-    FileTimes files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-        if (entry.path().extension() == ".pdf") {
-            files[entry.path()] = entry.last_write_time(error);
-        }
-    }
-    return files;
-}
-
+// The listing goes through a real CUPS scheduler: the program finds the
+// default printer, sends the job, and the scheduler hands it to the queue's
+// backend. The scheduler is the test's own, so the machine's printers stay as
+// they are.
 TEST(PrintQueue, AListingPrintedOnTheDefaultPrinterComesOutOfTheQueue) {
-    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-    if (!IsCupsPdfQueue(defaultPrinter)) {
-        GTEST_SKIP() << "SKIPPED: no CUPS PDF print queue is the default printer";
+    PrivatePrintServer server;
+    if (!server.Start()) {
+        if (::geteuid() == 0) {
+            FAIL() << "the private print server must run as root: " << server.Problem();
+        }
+        GTEST_SKIP() << "SKIPPED: no private print server: " << server.Problem();
     }
-    const fs::path dir = CupsPdfDirectory();
-    const FileTimes before = PdfFiles(dir);
+    // This process asks no other print server, and no printer chosen in the
+    // environment stands in for the server's default. The test runs in a
+    // process of its own, so the print system has not been asked before.
+    ::setenv("CUPS_SERVER", server.Socket().c_str(), 1);
+    ::unsetenv("PRINTER");
+    ::unsetenv("LPDEST");
+    ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName().toStdString(),
+              PrivatePrintServer::kQueue);
 
-    // A name no earlier document can have, to know this document among others.
-    const std::string owner = "Impressão " + std::to_string(std::random_device()());
+    // Opened before printing, so the backend's write finds a reader.
+    const int pipe = ::open(server.Pipe().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+
+    const std::string owner = "Impressão na fila";
     QtPrintDevices devices;
     const std::unique_ptr<Printer> printer = devices.DefaultPrinter();
     ASSERT_NE(printer, nullptr);
@@ -93,40 +84,21 @@ TEST(PrintQueue, AListingPrintedOnTheDefaultPrinterComesOutOfTheQueue) {
                  },
                  "13/12/2026");
 
-    // The queue works on its own time: wait for a new file with this owner, a
-    // file half written reads as nothing and is looked at again.
-    const std::string ownerLine = "Programação de: " + owner;
-    std::vector<std::string> lines;
-    fs::path found;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (found.empty() && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [file, time] : PdfFiles(dir)) {
-            const auto earlier = before.find(file);
-            if (earlier != before.end() && earlier->second == time) {
-                continue;
-            }
-            lines = PdfTextLines(file);
-            if (std::find(lines.begin(), lines.end(), ownerLine) != lines.end()) {
-                found = file;
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    ASSERT_FALSE(found.empty()) << "no PDF with \"" << ownerLine << "\" appeared in " << dir
-                                << " within 60 seconds";
+    const std::string document = ReadPipe(pipe, 120000);
+    ::close(pipe);
+    ASSERT_FALSE(document.empty()) << "the queue's backend wrote nothing";
+    const testing::TempDir out;
+    testing::WriteBytes(out.Path() / "printed.pdf", document);
 
     const std::vector<std::string> expected = {
-        ownerLine,
+        "Programação de: " + owner,
         "Data: 13/12/2026",
         "Data Hora Ch Programas",
         "Fev 14 Sex - 20:00 - 13 - Novela das Oito",
         "15 SÁB - 18:15 - 32 - JORNAL DA NOITE",
         "15 Sáb - 21:30 - 0 - Ação e Coração",
     };
-    EXPECT_EQ(lines, expected);
-    std::error_code ignored;
-    fs::remove(found, ignored);
+    EXPECT_EQ(PdfTextLines(out.Path() / "printed.pdf"), expected);
 }
 
 }  // namespace
