@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/listing_lines.h"
 #include "core/calendar.h"
 #include "core/counted_list_file.h"
 #include "core/listing.h"
@@ -16,21 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A listing of n entries spread over the year, as display lines.
 std::vector<std::string> MakeLines(int n) {
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const int month = 1 + i % 12;
-        const int day = 1 + i % 28;
-        const std::chrono::year_month_day date{2026y, std::chrono::month(month),
-                                               std::chrono::day(day)};
-        const std::string key =
-            MakeEntryKey(month, day, i % 24, (i % 12) * 5, i % 56, "Programa " + std::to_string(i),
-                         date, i % 3 == 0 ? EntryKind::Special : EntryKind::Normal);
-        lines.push_back(DisplayLineFromKey(key));
-    }
-    return lines;
+    return bench::SortedLines(n);
 }
 
 // Reloading a listing file: parsing, rebuilding each key and the expiry test.

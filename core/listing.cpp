@@ -1,6 +1,8 @@
 #include "core/listing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <stdexcept>
 
 #include "core/calendar.h"
@@ -63,17 +65,85 @@ std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channe
     return key;
 }
 
-std::string DisplayLineFromKey(std::string_view key) {
+namespace {
+
+// Writes the display line of a key into `line`, reusing its storage.
+void WriteDisplayLine(std::string_view key, std::string& line) {
     // Month abbreviation, " dd", " ", weekday, then the key from its sixth column on.
     const int month = LenientNumber(key.substr(0, 2));
-    std::string line = month >= 1 && month <= 24 ? MonthAbbreviation(month) : std::string(3, ' ');
+    line.clear();
+    if (month >= 1 && month <= 24) {
+        line += MonthAbbreviation(month);
+    } else {
+        line.append(3, ' ');
+    }
     line += Columns(key, 2, 3);
     line += ' ';
     line += Columns(key, 77, 3);
     line += Columns(key, 5);
     if (!key.empty() && key.back() == static_cast<char>(EntryKind::Special)) {
-        line = win1252::ToUpper(line);
+        for (char& c : line) {
+            c = win1252::ToUpper(c);
+        }
     }
+}
+
+// Whether the line is the one WriteDisplayLine would write for the key,
+// compared piece by piece without writing it.
+bool LineFollowsKey(std::string_view line, std::string_view key) {
+    if (key.size() < kEntryKeyLength || line.size() != key.size() + 5) {
+        return false;
+    }
+    const bool special = key.back() == static_cast<char>(EntryKind::Special);
+    const auto same = [special](std::string_view linePart, std::string_view keyPart) {
+        if (!special) {
+            return linePart == keyPart;
+        }
+        for (std::size_t i = 0; i < keyPart.size(); ++i) {
+            if (linePart[i] != win1252::ToUpper(keyPart[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const int month = LenientNumber(key.substr(0, 2));
+    const std::string_view abbreviation =
+        month >= 1 && month <= 24 ? std::string_view(MonthAbbreviation(month)) : "   ";
+    return same(line.substr(0, 3), abbreviation) && same(line.substr(3, 3), key.substr(2, 3)) &&
+           line[6] == ' ' && same(line.substr(7, 3), key.substr(77, 3)) &&
+           same(line.substr(10), key.substr(5));
+}
+
+// The first eight columns that order two keys, "MMDDhhmm", as one number,
+// when both keys hold digits there and the layout's separators between:
+// then comparing the numbers orders them as comparing the texts would.
+struct SortPrefix {
+    std::uint64_t value = 0;
+    bool usable = false;
+};
+
+SortPrefix PrefixOf(std::string_view key) {
+    constexpr std::size_t kDigitColumns[] = {0, 1, 3, 4, 10, 11, 13, 14};
+    SortPrefix prefix;
+    if (key.size() < 16 || key[2] != ' ' || key.substr(5, 5) != "  -  " || key[12] != ':') {
+        return prefix;
+    }
+    for (const std::size_t column : kDigitColumns) {
+        const char c = key[column];
+        if (c < '0' || c > '9') {
+            return prefix;
+        }
+        prefix.value = prefix.value << 8 | static_cast<unsigned char>(c);
+    }
+    prefix.usable = true;
+    return prefix;
+}
+
+}  // namespace
+
+std::string DisplayLineFromKey(std::string_view key) {
+    std::string line;
+    WriteDisplayLine(key, line);
     return line;
 }
 
@@ -160,20 +230,38 @@ void Listing::RemoveObserver(ListingObserver* observer) {
 }
 
 void Listing::Restore(std::vector<RestoredEntry> entries) {
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const RestoredEntry& a, const RestoredEntry& b) { return win1252::Less(a.key, b.key); });
+    // Sorted once, stably, by index: a file written by the program is in key
+    // order already and costs one pass; any other order costs n log n
+    // comparisons, most of them decided by the keys' date and time alone.
+    struct Place {
+        SortPrefix prefix;
+        std::uint32_t index;
+    };
+    std::vector<Place> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        order.push_back({PrefixOf(entries[i].key), static_cast<std::uint32_t>(i)});
+    }
+    const auto less = [&entries](const Place& a, const Place& b) {
+        if (a.prefix.usable && b.prefix.usable && a.prefix.value != b.prefix.value) {
+            return a.prefix.value < b.prefix.value;
+        }
+        return win1252::Less(entries[a.index].key, entries[b.index].key);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), less)) {
+        std::stable_sort(order.begin(), order.end(), less);
+    }
+
     Tell([](ListingObserver& observer) { observer.BeforeReset(); });
     std::vector<std::string> keys;
     keys.reserve(entries.size());
     lines_.clear();
     lines_.reserve(entries.size());
     linesFollowKeys_ = true;
-    std::string expected;
-    for (RestoredEntry& entry : entries) {
+    for (const Place& place : order) {
+        RestoredEntry& entry = entries[place.index];
         if (linesFollowKeys_) {
-            expected = DisplayLineFromKey(entry.key);
-            linesFollowKeys_ = expected == entry.line;
+            linesFollowKeys_ = LineFollowsKey(entry.line, entry.key);
         }
         keys.push_back(std::move(entry.key));
         lines_.push_back(std::move(entry.line));

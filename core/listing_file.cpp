@@ -1,5 +1,6 @@
 #include "core/listing_file.h"
 
+#include <array>
 #include <vector>
 
 #include "core/calendar.h"
@@ -13,10 +14,18 @@ namespace {
 
 // The 1..12 month whose abbreviation opens the line, in any letter case.
 std::optional<int> MonthOfLine(std::string_view line) {
-    const std::string opening = win1252::ToUpper(line.substr(0, 3));
-    for (int month = 1; month <= 12; ++month) {
-        if (opening == win1252::ToUpper(MonthAbbreviation(month))) {
-            return month;
+    static const std::array<std::string, 12> capitals = [] {
+        std::array<std::string, 12> months;
+        for (int month = 1; month <= 12; ++month) {
+            months[std::size_t(month - 1)] = win1252::ToUpper(MonthAbbreviation(month));
+        }
+        return months;
+    }();
+    const char opening[3] = {win1252::ToUpper(line[0]), win1252::ToUpper(line[1]),
+                             win1252::ToUpper(line[2])};
+    for (std::size_t i = 0; i < capitals.size(); ++i) {
+        if (std::string_view(opening, 3) == capitals[i]) {
+            return int(i) + 1;
         }
     }
     return std::nullopt;
@@ -64,7 +73,17 @@ std::string NowComparisonText(const DateTime& now) {
            TwoDigit(now.hour) + ":" + TwoDigit(RoundDownToFive(now.minute));
 }
 
-std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits) {
+namespace {
+
+// What a line's columns say before any text is built from them.
+struct LineReading {
+    int month = 0;  // 1..12, as the abbreviation names it
+    EntryYear year = EntryYear::Current;
+    bool reshaped = false;
+};
+
+std::optional<LineReading> ReadLine(std::string_view line, std::string_view yearDigits,
+                                    std::string_view nextYearDigits) {
     // The opening columns and the year, weekday and kind at the end must all
     // be there, or they would be read from the wrong places.
     if (line.size() < kLineHeadLength + kLineTailLength) {
@@ -75,26 +94,59 @@ std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view 
     if (!month || !IsDigit(digits[0]) || !IsDigit(digits[1])) {
         return std::nullopt;
     }
-
-    RestoredLine restored;
-    restored.reshaped = line.size() != kDisplayLineLength;
-    restored.line = restored.reshaped ? IntoColumns(line) : std::string(line);
-
-    const std::string nextYearDigits = TwoDigit((LenientNumber(yearDigits) + 1) % 100);
+    LineReading reading;
+    reading.month = *month;
+    reading.reshaped = line.size() != kDisplayLineLength;
     if (digits == yearDigits) {
-        restored.year = EntryYear::Current;
+        reading.year = EntryYear::Current;
     } else if (digits == nextYearDigits) {
-        restored.year = EntryYear::Next;
+        reading.year = EntryYear::Next;
     } else {
-        restored.year = EntryYear::Past;
+        reading.year = EntryYear::Past;
     }
-    const int monthNumber = restored.year == EntryYear::Next ? *month + 12 : *month;
-    const std::string monthText = TwoDigit(monthNumber);
-    const std::string_view fixed = restored.line;
-    const std::string_view fromTime = fixed.substr(10);  // "  -  hh:mm  - ..." to the end
+    return reading;
+}
 
-    restored.key = monthText + " " + std::string(fixed.substr(4, 2)) + std::string(fromTime);
-    restored.comparison = monthText + std::string(fixed.substr(3, 4)) + std::string(fromTime);
+std::string NextYearDigits(std::string_view yearDigits) {
+    return TwoDigit((LenientNumber(yearDigits) + 1) % 100);
+}
+
+// The key of a line in its columns: month number, " ", day, then the line
+// from its eleventh column ("  -  hh:mm  - ...") to the end.
+std::string KeyOf(std::string_view line, const char (&monthText)[2]) {
+    std::string key;
+    key.reserve(line.size() - 5);
+    key.append(monthText, 2);
+    key += ' ';
+    key.append(line.substr(4, 2));
+    key.append(line.substr(10));
+    return key;
+}
+
+void MonthText(int monthNumber, char (&text)[2]) {
+    text[0] = char('0' + monthNumber / 10);
+    text[1] = char('0' + monthNumber % 10);
+}
+
+}  // namespace
+
+std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits) {
+    const std::optional<LineReading> reading =
+        ReadLine(line, yearDigits, NextYearDigits(yearDigits));
+    if (!reading) {
+        return std::nullopt;
+    }
+    RestoredLine restored;
+    restored.year = reading->year;
+    restored.reshaped = reading->reshaped;
+    restored.line = reading->reshaped ? IntoColumns(line) : std::string(line);
+    char monthText[2];
+    MonthText(reading->year == EntryYear::Next ? reading->month + 12 : reading->month, monthText);
+    const std::string_view fixed = restored.line;
+    restored.key = KeyOf(fixed, monthText);
+    restored.comparison = std::string(monthText, 2);
+    restored.comparison.append(fixed.substr(3, 4));
+    restored.comparison.append(fixed.substr(10));
     return restored;
 }
 
@@ -110,20 +162,42 @@ bool IsRetained(const RestoredLine& restored, std::string_view nowComparison) {
     return false;
 }
 
-bool RestoreListing(const std::vector<std::string>& lines, const DateTime& now, Listing& listing) {
+bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing& listing) {
     bool clean = true;
     const std::string yearDigits = YearDigits(now);
+    const std::string nextYearDigits = NextYearDigits(yearDigits);
     const std::string nowComparison = NowComparisonText(now);
     std::vector<Listing::RestoredEntry> entries;
     entries.reserve(lines.size());
-    for (const std::string& line : lines) {
-        std::optional<RestoredLine> restored = RestoreLine(line, yearDigits);
-        if (!restored || restored->reshaped) {
+    for (std::string& line : lines) {
+        const std::optional<LineReading> reading = ReadLine(line, yearDigits, nextYearDigits);
+        if (!reading || reading->reshaped) {
             clean = false;
         }
-        if (restored && IsRetained(*restored, nowComparison)) {
-            entries.push_back({std::move(restored->key), std::move(restored->line)});
+        if (!reading || reading->year == EntryYear::Past) {
+            continue;
         }
+        if (reading->reshaped) {
+            line = IntoColumns(line);
+        }
+        const int monthNumber =
+            reading->year == EntryYear::Next ? reading->month + 12 : reading->month;
+        char monthText[2];
+        MonthText(monthNumber, monthText);
+        if (reading->year == EntryYear::Current) {
+            // The comparison text, as far as now's reaches: month number, " dd ",
+            // "  -  hh:mm". Equal that far, the longer text is the greater.
+            std::array<char, 16> comparison{};
+            comparison[0] = monthText[0];
+            comparison[1] = monthText[1];
+            line.copy(comparison.data() + 2, 4, 3);
+            line.copy(comparison.data() + 6, 10, 10);
+            if (std::string_view(comparison.data(), comparison.size()) < nowComparison) {
+                continue;
+            }
+        }
+        std::string key = KeyOf(line, monthText);
+        entries.push_back({std::move(key), std::move(line)});
     }
     listing.Restore(std::move(entries));
     return clean;
@@ -133,8 +207,8 @@ bool LoadListing(const std::filesystem::path& file, const DateTime& now, Listing
     if (!FileExists(file)) {
         return true;
     }
-    const CountedListContents contents = ReadCountedListContents(file);
-    const bool linesClean = RestoreListing(contents.items, now, listing);
+    CountedListContents contents = ReadCountedListContents(file);
+    const bool linesClean = RestoreListing(std::move(contents.items), now, listing);
     return contents.clean && linesClean;
 }
 

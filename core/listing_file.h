@@ -30,7 +30,7 @@ void SaveListing(const std::filesystem::path& file, const Listing& listing);
 // What LoadListing does with the lines it read: fills the empty listing with
 // those still to come, in key order. Gives true when every line was a display
 // line in the program's own layout (expired ones included).
-[[nodiscard]] bool RestoreListing(const std::vector<std::string>& lines, const DateTime& now,
+[[nodiscard]] bool RestoreListing(std::vector<std::string> lines, const DateTime& now,
                                   Listing& listing);
 
 // The pieces of the expiry test, each a text compared byte by byte.

@@ -7,9 +7,14 @@
 namespace rolmena {
 
 SortedTextList::SortedTextList(std::vector<std::string> texts) : items_(std::move(texts)) {
-    std::stable_sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+    const auto less = [](const std::string& a, const std::string& b) {
         return win1252::Less(a, b);
-    });
+    };
+    // Texts already in order, as every file the program writes holds them,
+    // cost one pass.
+    if (!std::is_sorted(items_.begin(), items_.end(), less)) {
+        std::stable_sort(items_.begin(), items_.end(), less);
+    }
 }
 
 std::size_t SortedTextList::InsertionPoint(std::string_view text) const {

@@ -11,7 +11,12 @@ constexpr const char* kFileErrorTitle = "Erro de arquivo";
 
 std::string Quoted(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
-    return "\"" + std::string(utf8.begin(), utf8.end()) + "\"";
+    std::string quoted;
+    quoted.reserve(utf8.size() + 2);
+    quoted += '"';
+    quoted.append(utf8.begin(), utf8.end());
+    quoted += '"';
+    return quoted;
 }
 
 }  // namespace

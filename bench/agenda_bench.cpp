@@ -1,0 +1,180 @@
+// The agenda screen's own paths, on Qt's offscreen platform, against the
+// baseline of reading the same listing file and splitting it into items:
+// opening a listing (from "Prosseguir" to the list painted), adding and
+// deleting one entry (to the list painted again), and opening a listing whose
+// lines are out of order. bench/ratios.sh turns the figures into ratios.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/listing_lines.h"
+#include "core/counted_list_file.h"
+#include "core/data_files.h"
+#include "platform/testing/fixed_clock.h"
+#include "platform/testing/recording_printer.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "screens/agenda.h"
+#include "screens/screen_flow.h"
+
+namespace rolmena {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+enum Order { kSorted = 0, kReversed = 1, kShuffled = 2 };
+
+// A data directory holding Ana's listing of n entries in the given order.
+class ListingOnDisk {
+  public:
+    ListingOnDisk(int n, Order order) {
+        directory_ = fs::temp_directory_path() / ("rolmena-bench-" + std::to_string(::getpid()));
+        fs::create_directories(directory_);
+        std::vector<std::string> lines = bench::SortedLines(n);
+        if (order == kReversed) {
+            std::reverse(lines.begin(), lines.end());
+        } else if (order == kShuffled) {
+            std::shuffle(lines.begin(), lines.end(), std::mt19937(42));
+        }
+        WriteCountedList(File(), lines);
+    }
+    ~ListingOnDisk() {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+    ListingOnDisk(const ListingOnDisk&) = delete;
+    ListingOnDisk& operator=(const ListingOnDisk&) = delete;
+
+    const fs::path& Directory() const { return directory_; }
+    fs::path File() const { return ListingFile(directory_, "Ana"); }
+
+  private:
+    fs::path directory_;
+};
+
+// The program's screens over that directory, with a clock at the start of
+// the listing's year.
+class Program {
+  public:
+    explicit Program(const fs::path& directory)
+        : flow_(Services{dialogs_, clock_, printers_, directory}) {
+        flow_.Start();
+        flow_.ShowStartScreen();
+        flow_.State().currentUser = "Ana";
+    }
+
+    // "Prosseguir": the agenda opens and its list is painted.
+    Agenda& Open() {
+        flow_.OpenAgenda();
+        Paint();
+        return *flow_.AgendaScreen();
+    }
+    void Paint() {
+        QCoreApplication::processEvents();
+        List()->viewport()->repaint();
+    }
+    QAbstractItemView* List() const {
+        return flow_.AgendaScreen()->findChild<QAbstractItemView*>(QStringLiteral("listagem"));
+    }
+    // An entry late on New Year's Day, which sorts among the first.
+    void Add() {
+        Agenda* agenda = flow_.AgendaScreen();
+        agenda->findChild<QScrollBar*>(QStringLiteral("horas"))->setValue(23);
+        agenda->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Novo"));
+        agenda->findChild<QPushButton*>(QStringLiteral("Transferir"))->click();
+        Paint();
+    }
+    void Delete(int row) {
+        QAbstractItemView* list = List();
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar"))->click();
+        Paint();
+    }
+    void Discard() { flow_.End(); }
+
+  private:
+    ScriptedDialogs dialogs_;
+    FixedClock clock_{At(2026y / 1 / 1, 0, 0)};
+    RecordingPrintDevices printers_;
+    ScreenFlow flow_;
+};
+
+void BM_ReadAndSplit(benchmark::State& state) {
+    const ListingOnDisk disk(int(state.range(0)), kSorted);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadCountedList(disk.File()));
+    }
+}
+
+void BM_OpenAgenda(benchmark::State& state) {
+    const ListingOnDisk disk(int(state.range(0)), Order(state.range(1)));
+    for (auto _ : state) {
+        Program program(disk.Directory());
+        QElapsedTimer timer;
+        timer.start();
+        program.Open();
+        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        program.Discard();
+    }
+}
+
+void BM_AddEntry(benchmark::State& state) {
+    const ListingOnDisk disk(int(state.range(0)), kSorted);
+    Program program(disk.Directory());
+    program.Open();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        program.Add();
+        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        program.Delete(0);
+    }
+}
+
+void BM_DeleteEntry(benchmark::State& state) {
+    const ListingOnDisk disk(int(state.range(0)), kSorted);
+    Program program(disk.Directory());
+    program.Open();
+    for (auto _ : state) {
+        program.Add();
+        QElapsedTimer timer;
+        timer.start();
+        program.Delete(0);
+        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+    }
+}
+
+const std::vector<std::int64_t> kSizes = {100, 1000, 10000, 100000};
+
+BENCHMARK(BM_ReadAndSplit)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAgenda)
+    ->ArgsProduct({kSizes, {kSorted}})
+    ->ArgsProduct({{100000}, {kReversed, kShuffled}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddEntry)->ArgsProduct({kSizes})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteEntry)->ArgsProduct({kSizes})->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace rolmena
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

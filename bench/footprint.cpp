@@ -1,0 +1,103 @@
+// A probe for the figures a benchmark loop cannot give: what one process
+// needs to show its first window, in time and in peak resident memory.
+//
+//   rolmena_footprint minimal         a bare Qt Widgets window
+//   rolmena_footprint program         the program's first window
+//   rolmena_footprint write N DIR     writes Ana's listing of N entries into DIR
+//   rolmena_footprint agenda DIR      the agenda open on Ana's listing in DIR
+//
+// It prints "<milliseconds from start to the window painted> <peak resident kB>";
+// the listing is written by a process of its own, so that making it adds
+// nothing to the figures of the one that opens it.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/listing_lines.h"
+#include "core/counted_list_file.h"
+#include "core/data_files.h"
+#include "platform/testing/fixed_clock.h"
+#include "platform/testing/recording_printer.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "screens/agenda.h"
+#include "screens/registro.h"
+#include "screens/screen_flow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+long PeakResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return -1;
+}
+
+void Painted(QWidget* window) {
+    QCoreApplication::processEvents();
+    window->repaint();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const std::string mode = argc > 1 ? argv[1] : "minimal";
+    if (mode == "write" && argc > 3) {
+        std::filesystem::create_directories(argv[3]);
+        rolmena::WriteCountedList(rolmena::ListingFile(argv[3], "Ana"),
+                                  rolmena::bench::SortedLines(std::stoi(argv[2])));
+        return 0;
+    }
+    QApplication application(argc, argv);
+
+    rolmena::ScriptedDialogs dialogs;
+    rolmena::FixedClock clock(rolmena::At(2026y / 1 / 1, 0, 0));
+    rolmena::RecordingPrintDevices printers;
+    const bool ownDirectory = mode != "agenda" || argc < 3;
+    const std::filesystem::path directory =
+        ownDirectory ? std::filesystem::temp_directory_path() /
+                           ("rolmena-footprint-" + std::to_string(::getpid()))
+                     : std::filesystem::path(argv[2]);
+    std::unique_ptr<rolmena::ScreenFlow> flow;
+    std::unique_ptr<QWidget> bare;
+
+    if (mode == "minimal") {
+        bare = std::make_unique<QWidget>();
+        bare->resize(526, 348);
+        bare->show();
+        Painted(bare.get());
+    } else {
+        std::filesystem::create_directories(directory);
+        flow = std::make_unique<rolmena::ScreenFlow>(
+            rolmena::Services{dialogs, clock, printers, directory});
+        flow->Start();
+        Painted(flow->RegistroScreen());
+        if (mode == "agenda") {
+            flow->ShowStartScreen();
+            flow->State().currentUser = "Ana";
+            flow->OpenAgenda();
+            Painted(flow->AgendaScreen());
+        }
+    }
+    const double milliseconds = double(sinceStart.nsecsElapsed()) / 1e6;
+    std::printf("%.2f %ld\n", milliseconds, PeakResidentKilobytes());
+    if (ownDirectory) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+    return 0;
+}
