@@ -196,6 +196,13 @@ CountedListContents ReadCountedListContents(const fs::path& path) {
     // would swallow a read error (a directory, a failing disk) and give an
     // empty or cut list, which the next save would then write over the file.
     std::string contents;
+    // Room for the whole file at once, so that a long listing is not copied
+    // again and again as it grows; the loop still reads to the real end.
+    std::error_code sizeUnknown;
+    const std::uintmax_t size = fs::file_size(path, sizeUnknown);
+    if (!sizeUnknown && size < std::uintmax_t(1) << 31) {
+        contents.reserve(static_cast<std::size_t>(size));
+    }
     std::array<char, 4096> buffer;
     do {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
