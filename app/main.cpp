@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <cstdio>
 #include <exception>
 
+#include "build_info.h"
 #include "core/data_files.h"
 #include "platform/qt/data_directory.h"
 #include "platform/qt/instance_lock.h"
@@ -11,7 +13,9 @@
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/system_clock.h"
 #include "platform/qt/termination_requests.h"
+#include "screens/look.h"
 #include "screens/program_icon.h"
+#include "screens/qt_translations.h"
 #include "screens/screen_flow.h"
 
 namespace {
@@ -37,14 +41,53 @@ int RefuseSecondCopy(rolmena::Dialogs& dialogs) {
     return 1;
 }
 
+void DescribeCommandLine(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Personal TV listings and appointments for the household (interface in Portuguese)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// --help and --version answer on the terminal and end the program before the
+// window system is reached, so they need no display and open no window.
+void AnswerHelpOrVersion(int argc, char* argv[]) {
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    QStringList arguments;
+    for (int at = 0; at < argc; ++at) {
+        arguments << QString::fromLocal8Bit(argv[at]);
+    }
+    // Qt's own options (-platform, -style, ...) are not known yet: they are
+    // judged once the application has taken them out.
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version"))) {
+        const QCoreApplication terminalOnly(argc, argv);
+        parser.process(terminalOnly);  // prints and exits
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rolmena"));
+    QApplication::setApplicationVersion(QString::fromLatin1(rolmena::build_info::kVersion));
+    AnswerHelpOrVersion(argc, argv);
+
+    QApplication application(argc, argv);
+    // An unknown option is reported on the terminal, before any window opens.
+    QCommandLineParser commandLine;
+    DescribeCommandLine(commandLine);
+    commandLine.process(application);
+    // The desktop matches the windows to the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(rolmena::build_info::kApplicationId));
     QApplication::setWindowIcon(rolmena::ProgramIcon());
-    // One look on every desktop, so the screens' colours hold everywhere.
+    // Qt's own dialogs and menus speak Portuguese like the screens.
+    const rolmena::QtTranslations qtTranslations;
+    // One look on every desktop, so the screens' colours hold everywhere:
+    // Fusion, with its light palette whatever the desktop's theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(rolmena::look::DesignedPalette());
     // The screens decide when the program ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
+#include <memory>
 
 namespace rolmena::look {
 
@@ -143,6 +146,32 @@ QScrollBar* AddScrollBar(QWidget* parent, const QString& name, const Twips& plac
     bar->setFocusPolicy(Qt::StrongFocus);
     bar->setAccessibleName(accessibleName);
     return bar;
+}
+
+const QPalette& DesignedPalette() {
+    // Fusion's own light palette, which is the same on every desktop, with
+    // every role of every group set, so that nothing of a theme's palette
+    // shows through.
+    static const QPalette pinned = [] {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QPalette standard = fusion->standardPalette();
+        QPalette palette;
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto colorRole = static_cast<QPalette::ColorRole>(role);
+                if (colorRole != QPalette::NoRole) {
+                    palette.setBrush(group, colorRole, standard.brush(group, colorRole));
+                }
+            }
+        }
+        return palette;
+    }();
+    return pinned;
+}
+
+void PinPalette(QWidget* window) {
+    window->setPalette(DesignedPalette());
 }
 
 void SetUpForm(QWidget* form, int widthTwips, int heightTwips, std::uint32_t background) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -68,6 +69,13 @@ QFont Font(Face face, double points, bool bold = true);
 // The fonts most controls use.
 QFont DialogFont();  // "MS Sans Serif" 8.25 bold
 QFont ListFont();    // "Courier New" 8.25 bold
+
+// The colours every screen is drawn with, whatever the desktop's theme: the
+// light grey buttons, white fields and black text of the design.
+const QPalette& DesignedPalette();
+// Gives a window and everything in it the designed palette; the colours its
+// controls set for themselves stay theirs.
+void PinPalette(QWidget* window);
 
 // The background a widget paints behind its content; entry fields and lists
 // keep their own white.

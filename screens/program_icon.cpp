@@ -3,12 +3,12 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "build_info.h"
+
 namespace rolmena {
 
-namespace {
-
-QPixmap Television(int size) {
-    QPixmap picture(size, size);
+QImage DrawProgramIcon(int size) {
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     const double unit = size / 16.0;
@@ -34,13 +34,12 @@ QPixmap Television(int size) {
     return picture;
 }
 
-}  // namespace
-
 QIcon ProgramIcon() {
-    QIcon icon;
-    icon.addPixmap(Television(16));
-    icon.addPixmap(Television(32));
-    return icon;
+    QIcon drawn;
+    for (const int size : {16, 32, 48}) {
+        drawn.addPixmap(QPixmap::fromImage(DrawProgramIcon(size)));
+    }
+    return QIcon::fromTheme(QString::fromLatin1(build_info::kApplicationId), drawn);
 }
 
 }  // namespace rolmena

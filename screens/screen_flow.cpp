@@ -4,6 +4,7 @@
 #include "screens/editcanais.h"
 #include "screens/help_window.h"
 #include "screens/inicio.h"
+#include "screens/look.h"
 #include "screens/registro.h"
 
 namespace rolmena {
@@ -19,6 +20,7 @@ ScreenFlow::~ScreenFlow() {
 
 void ScreenFlow::Start() {
     registro_ = std::make_unique<Registro>(*this, services_.dataDirectory);
+    look::PinPalette(registro_.get());
     registro_->show();
 }
 
@@ -26,6 +28,7 @@ void ScreenFlow::ShowStartScreen() {
     registro_->hide();
     if (!inicio_) {
         inicio_ = std::make_unique<Inicio>(*this);
+        look::PinPalette(inicio_.get());
         inicio_->Form_Load();
     }
     inicio_->show();
@@ -35,6 +38,7 @@ void ScreenFlow::OpenAgenda() {
     // Setting the owner label of an agenda that is not loaded loads it first:
     // its opening sequence runs for the current user before the label is set.
     auto agenda = std::make_unique<Agenda>(*this);
+    look::PinPalette(agenda.get());
     if (!agenda->Form_Load()) {
         return;
     }
@@ -78,6 +82,7 @@ void ScreenFlow::ShowHelp(HelpPage page) {
     QPointer<HelpWindow>& window = help_[static_cast<std::size_t>(page)];
     if (!window) {
         window = new HelpWindow(page);
+        look::PinPalette(window);
         // Discarded by its close box: the window deletes itself, and the
         // next show builds a new one.
         connect(window, &HelpWindow::Discarded, this,
@@ -99,6 +104,7 @@ void ScreenFlow::EditChannels() {
     agenda_->hide();
     if (!editor_) {
         editor_ = std::make_unique<Editcanais>(*this);
+        look::PinPalette(editor_.get());
         editor_->Form_Load(*agenda_);
     }
     editor_->show();
