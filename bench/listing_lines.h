@@ -24,9 +24,15 @@ inline std::vector<std::string> SortedLines(int n) {
         const int minute = ((i / 8064) % 12) * 5;
         const std::chrono::year_month_day date{2026y, std::chrono::month(unsigned(month)),
                                                std::chrono::day(unsigned(day))};
-        keys.push_back(MakeEntryKey(month, day, hour, minute, i % 56,
-                                    "Programa " + std::to_string(i), date,
-                                    i % 3 == 0 ? EntryKind::Special : EntryKind::Normal));
+        const std::string programme = "Programa " + std::to_string(i);
+        keys.push_back(MakeEntryKey({.keyMonth = month,
+                                     .day = day,
+                                     .hour = hour,
+                                     .minute = minute,
+                                     .channel = i % 56,
+                                     .programme = programme,
+                                     .date = date,
+                                     .kind = i % 3 == 0 ? EntryKind::Special : EntryKind::Normal}));
     }
     Listing listing;
     std::vector<Listing::RestoredEntry> entries;

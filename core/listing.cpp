@@ -15,8 +15,6 @@ namespace chr = std::chrono;
 
 namespace {
 
-constexpr std::size_t kProgrammeColumnEnd = 75;  // the programme field ends at column 75
-
 Message NextYearQuestion() {
     return {"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo, Icon::Question,
             "Horário passado"};
@@ -53,15 +51,15 @@ bool IsToday(int month, int day, const DateTime& now) {
 
 }  // namespace
 
-std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channel,
-                         std::string_view programme, chr::year_month_day date, EntryKind kind) {
-    std::string key = TwoDigit(keyMonth) + " " + TwoDigit(day) + "  -  " + TwoDigit(hour) + ":" +
-                      TwoDigit(minute) + "  - " + RightAligned(channel, 3) + "  -  ";
-    key += programme.substr(0, kProgrammeLength);
-    key.resize(kProgrammeColumnEnd, ' ');
-    key += TwoDigit(static_cast<int>(date.year()) % 100);
-    key += WeekdayAbbreviation(date);
-    key += static_cast<char>(kind);
+std::string MakeEntryKey(const EntryKeyFields& entry) {
+    std::string key = TwoDigit(entry.keyMonth) + " " + TwoDigit(entry.day) + "  -  " +
+                      TwoDigit(entry.hour) + ":" + TwoDigit(entry.minute) + "  - " +
+                      RightAligned(entry.channel, 3) + "  -  ";
+    key += entry.programme.substr(0, kProgrammeLength);
+    key.resize(KeyColumn::kYear, ' ');
+    key += TwoDigit(static_cast<int>(entry.date.year()) % 100);
+    key += WeekdayAbbreviation(entry.date);
+    key += static_cast<char>(entry.kind);
     return key;
 }
 
@@ -77,10 +75,10 @@ void WriteDisplayLine(std::string_view key, std::string& line) {
     } else {
         line.append(3, ' ');
     }
-    line += Columns(key, 2, 3);
+    line += Columns(key, KeyColumn::kDay - 1, 3);  // " dd"
     line += ' ';
-    line += Columns(key, 77, 3);
-    line += Columns(key, 5);
+    line += Columns(key, KeyColumn::kWeekday, 3);
+    line += Columns(key, KeyColumn::kShared);
     if (!key.empty() && key.back() == static_cast<char>(EntryKind::Special)) {
         for (char& c : line) {
             c = win1252::ToUpper(c);
@@ -109,9 +107,11 @@ bool LineFollowsKey(std::string_view line, std::string_view key) {
     const int month = LenientNumber(key.substr(0, 2));
     const std::string_view abbreviation =
         month >= 1 && month <= 24 ? std::string_view(MonthAbbreviation(month)) : "   ";
-    return same(line.substr(0, 3), abbreviation) && same(line.substr(3, 3), key.substr(2, 3)) &&
-           line[6] == ' ' && same(line.substr(7, 3), key.substr(77, 3)) &&
-           same(line.substr(10), key.substr(5));
+    return same(line.substr(LineColumn::kMonth, 3), abbreviation) &&
+           same(line.substr(LineColumn::kDay - 1, 3), key.substr(KeyColumn::kDay - 1, 3)) &&
+           line[LineColumn::kWeekday - 1] == ' ' &&
+           same(line.substr(LineColumn::kWeekday, 3), key.substr(KeyColumn::kWeekday, 3)) &&
+           same(line.substr(LineColumn::kShared), key.substr(KeyColumn::kShared));
 }
 
 // The first eight columns that order two keys, "MMDDhhmm", as one number,
@@ -175,8 +175,14 @@ AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs
     if (!linesFollowKeys_) {
         RebuildDisplay();
     }
-    std::string key = MakeEntryKey(keyMonth, request.day, request.hour, request.minute,
-                                   request.channel, request.programme, date, request.kind);
+    std::string key = MakeEntryKey({.keyMonth = keyMonth,
+                                    .day = request.day,
+                                    .hour = request.hour,
+                                    .minute = request.minute,
+                                    .channel = request.channel,
+                                    .programme = request.programme,
+                                    .date = date,
+                                    .kind = request.kind});
     std::string line = DisplayLineFromKey(key);
     const std::size_t row = keys_.InsertionPoint(key);
     Tell([row](ListingObserver& observer) { observer.BeforeInsert(row); });

@@ -28,6 +28,32 @@ inline constexpr std::size_t kEntryKeyLength = 81;
 inline constexpr std::size_t kDisplayLineLength = 86;
 inline constexpr std::size_t kProgrammeLength = 40;
 
+// Where the fields sit, counted from 0. From the key's sixth column on, a key
+// and its display line hold the same text, five columns further on in the line.
+struct KeyColumn {
+    static constexpr std::size_t kMonth = 0;       // two digits
+    static constexpr std::size_t kDay = 3;         // two digits, after a space
+    static constexpr std::size_t kShared = 5;      // "  -  hh:mm  - ccc  -  programme..."
+    static constexpr std::size_t kTime = 10;       // "hh:mm"
+    static constexpr std::size_t kProgramme = 27;  // to kYear, filled with spaces
+    static constexpr std::size_t kYear = 75;       // two digits
+    static constexpr std::size_t kWeekday = 77;    // three letters
+    static constexpr std::size_t kKind = 80;       // "N" or "E"
+};
+struct LineColumn {
+    static constexpr std::size_t kMonth = 0;    // the abbreviation
+    static constexpr std::size_t kDay = 4;      // two digits, after a space
+    static constexpr std::size_t kWeekday = 7;  // three letters
+    static constexpr std::size_t kShared = 10;  // the key from its kShared column on
+    static constexpr std::size_t kProgramme = KeyColumn::kProgramme + kShared - KeyColumn::kShared;
+    // The year, weekday and kind close every line: they are read from its end.
+    static constexpr std::size_t kClosingLength =
+        kDisplayLineLength - (KeyColumn::kYear + kShared - KeyColumn::kShared);
+};
+static_assert(LineColumn::kProgramme == 32 && LineColumn::kClosingLength == 6);
+static_assert(kEntryKeyLength == KeyColumn::kKind + 1 &&
+              kDisplayLineLength == kEntryKeyLength + LineColumn::kShared - KeyColumn::kShared);
+
 enum class EntryKind : char {
     Normal = 'N',
     Special = 'E',
@@ -45,11 +71,18 @@ struct EntryRequest {
     EntryKind kind = EntryKind::Normal;
 };
 
-// The key of an entry whose date is fully decided. keyMonth is 1..12, or
-// 13..24 for next year; the programme is cut to kProgrammeLength characters.
-std::string MakeEntryKey(int keyMonth, int day, int hour, int minute, int channel,
-                         std::string_view programme, std::chrono::year_month_day date,
-                         EntryKind kind);
+// An entry whose date is fully decided, as its key holds it.
+struct EntryKeyFields {
+    int keyMonth = 1;  // 1..12, or 13..24 for next year
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int channel = 0;
+    std::string_view programme;  // cut to kProgrammeLength characters
+    std::chrono::year_month_day date;
+    EntryKind kind = EntryKind::Normal;
+};
+std::string MakeEntryKey(const EntryKeyFields& entry);
 // The display line of a key: capitals throughout when its last character is "E".
 // Columns that a key too short for the layout lacks are left out, and a month
 // field that names no month gives three spaces in place of the abbreviation.

@@ -33,8 +33,8 @@ std::optional<int> MonthOfLine(std::string_view line) {
 
 // A display line's fixed columns: the opening "Fev 15 Sáb  -  18:15  -  32  -  "
 // before the programme field, and the year digits, weekday and kind after it.
-constexpr std::size_t kLineHeadLength = 32;
-constexpr std::size_t kLineTailLength = 6;
+constexpr std::size_t kLineHeadLength = LineColumn::kProgramme;
+constexpr std::size_t kLineTailLength = LineColumn::kClosingLength;
 constexpr std::size_t kProgrammeFieldLength =
     kDisplayLineLength - kLineHeadLength - kLineTailLength;  // 48
 
@@ -118,8 +118,8 @@ std::string KeyOf(std::string_view line, const char (&monthText)[2]) {
     key.reserve(line.size() - 5);
     key.append(monthText, 2);
     key += ' ';
-    key.append(line.substr(4, 2));
-    key.append(line.substr(10));
+    key.append(line.substr(LineColumn::kDay, 2));
+    key.append(line.substr(LineColumn::kShared));
     return key;
 }
 
@@ -145,8 +145,8 @@ std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view 
     const std::string_view fixed = restored.line;
     restored.key = KeyOf(fixed, monthText);
     restored.comparison = std::string(monthText, 2);
-    restored.comparison.append(fixed.substr(3, 4));
-    restored.comparison.append(fixed.substr(10));
+    restored.comparison.append(fixed.substr(LineColumn::kDay - 1, 4));  // " dd "
+    restored.comparison.append(fixed.substr(LineColumn::kShared));
     return restored;
 }
 
@@ -190,8 +190,8 @@ bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing
             std::array<char, 16> comparison{};
             comparison[0] = monthText[0];
             comparison[1] = monthText[1];
-            line.copy(comparison.data() + 2, 4, 3);
-            line.copy(comparison.data() + 6, 10, 10);
+            line.copy(comparison.data() + 2, 4, LineColumn::kDay - 1);  // " dd "
+            line.copy(comparison.data() + 6, 10, LineColumn::kShared);  // "  -  hh:mm"
             if (std::string_view(comparison.data(), comparison.size()) < nowComparison) {
                 continue;
             }

@@ -112,8 +112,14 @@ TEST(ListingEntryText, KeyAndDisplayLineKeepTheirColumns) {
         SCOPED_TRACE(c.label);
         ASSERT_EQ(c.key.size(), kEntryKeyLength);
         ASSERT_EQ(c.line.size(), kDisplayLineLength);
-        const std::string key = MakeEntryKey(c.keyMonth, c.day, c.hour, c.minute, c.channel,
-                                             c.programme, c.date, c.kind);
+        const std::string key = MakeEntryKey({.keyMonth = c.keyMonth,
+                                              .day = c.day,
+                                              .hour = c.hour,
+                                              .minute = c.minute,
+                                              .channel = c.channel,
+                                              .programme = c.programme,
+                                              .date = c.date,
+                                              .kind = c.kind});
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(DisplayLineFromKey(key), c.line);
     }

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and prints the ratios that say whether the
+# listing scales, each measured against its baseline in the same run:
+#
+#   bench/ratios.sh
+#
+# Times are the medians of repeated runs; memory is the peak resident size of
+# one process on a virtual X display (xvfb-run), against a bare Qt window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+for package in python3 xvfb xauth libbenchmark-dev; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "$package"
+  fi
+done
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROLMENA_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$work/times.json" >/dev/null 2>&1
+
+footprint=build-bench/bench/rolmena_footprint
+"$footprint" write 100 "$work/100"
+"$footprint" write 10000 "$work/10000"
+xvfb-run -a bash -c "
+  for run in 1 2 3 4 5; do
+    echo minimal \$($footprint minimal 2>/dev/null)
+    echo program \$($footprint program 2>/dev/null)
+    echo agenda10000 \$($footprint agenda $work/10000 2>/dev/null)
+  done" >"$work/footprint.txt"
+
+python3 - "$work/times.json" "$work/footprint.txt" <<'PYTHON'
+import json, statistics, sys
+times = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        name = b["run_name"].replace("/manual_time", "")
+        times[name] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
+runs = {}
+for line in open(sys.argv[2]):
+    what, ms, kb = line.split()
+    runs.setdefault(what, []).append((float(ms), int(kb)))
+median = lambda what, i: statistics.median(r[i] for r in runs[what])
+
+def row(what, ratio, goal):
+    print(f"{what:<72} {ratio:7.2f}x   goal <= {goal}")
+
+t = times
+row("open: what 10,000 entries add (10,000 minus 100) / read and split 10,000",
+    (t["BM_OpenAgenda/10000/0"] - t["BM_OpenAgenda/100/0"]) / t["BM_ReadAndSplit/10000"], "3x")
+row("open: what 100,000 entries add (100,000 minus 100) / read and split 100,000",
+    (t["BM_OpenAgenda/100000/0"] - t["BM_OpenAgenda/100/0"]) / t["BM_ReadAndSplit/100000"], "3x")
+row("add one entry: 10,000 / 100", t["BM_AddEntry/10000"] / t["BM_AddEntry/100"], "2x")
+row("delete one entry: 10,000 / 100", t["BM_DeleteEntry/10000"] / t["BM_DeleteEntry/100"], "2x")
+row("open 100,000 reversed / sorted", t["BM_OpenAgenda/100000/1"] / t["BM_OpenAgenda/100000/0"], "2x")
+row("open 100,000 shuffled / sorted", t["BM_OpenAgenda/100000/2"] / t["BM_OpenAgenda/100000/0"], "2x")
+row("start-up to the first window painted / a bare Qt window",
+    median("program", 0) / median("minimal", 0), "1.1x")
+extra = (median("agenda10000", 1) - median("minimal", 1)) / 1024
+print(f"{'peak memory, 10,000 entries open, minus a bare Qt window':<72} {extra:6.1f} MB   goal <= +10 MB")
+PYTHON
