@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 #include "core/calendar.h"
 #include "core/channels.h"
@@ -514,7 +515,9 @@ void Agenda::PrintListingOut() {
         const QString baseName =
             owner.empty() ? QStringLiteral("listagem") : FromWindows1252(owner);
         const std::filesystem::path suggested =
-            (QDir::homePath() + QLatin1Char('/') + baseName + QStringLiteral(".pdf")).toStdString();
+            (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+             QLatin1Char('/') + baseName + QStringLiteral(".pdf"))
+                .toStdString();
         const std::optional<std::filesystem::path> file = services.dialogs.SaveFileName(
             "Salvar a listagem como PDF", suggested, "Arquivos PDF (*.pdf)");
         if (!file) {

@@ -27,6 +27,7 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     // Lines wider than the list are cut at its edge, as the listing's hidden
     // columns (year, weekday, kind) are meant to be.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
     connect(this, &QListWidget::itemSelectionChanged, this, &ListBox::OnSelectionChanged);
 }
 

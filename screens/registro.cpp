@@ -1,8 +1,10 @@
 #include "screens/registro.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "screens/look.h"
 #include "screens/screen_flow.h"
@@ -31,13 +33,28 @@ QString Description() {
            QStringLiteral("Dúvidas e sugestões: veja o arquivo README que acompanha o programa.");
 }
 
-// The heading and one line for each file; the spaces fill each line out so
-// that the next one starts below it.
-QString FileList() {
-    return QStringLiteral("Arquivos criados pelo programa, em C:\\windows\\  :") + Spaces(4) +
-           QStringLiteral("Rolmena.lst - contém as pessoas já listadas;") + Spaces(13) +
-           QStringLiteral("Canais.lst - contém os canais de sua cidade;") + Spaces(10) +
-           QStringLiteral("*.pgl - arquivos com listagens pessoais.") + Spaces(28);
+// The data directory as its owner knows it: "~/.local/share/Rolmena/" for
+// the usual place in the home folder.
+QString DirectoryForPeople(const std::filesystem::path& directory) {
+    QString shown = QDir::toNativeSeparators(QString::fromStdString(directory.string()));
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (shown.startsWith(home + QDir::separator())) {
+        shown = QStringLiteral("~") + shown.mid(home.size());
+    }
+    if (!shown.endsWith(QDir::separator())) {
+        shown += QDir::separator();
+    }
+    return shown;
+}
+
+// The heading, which names where the files really are, and one line for each
+// file. A long folder name wraps after one of its separators.
+QString FileList(const std::filesystem::path& directory) {
+    return QStringLiteral("Arquivos criados pelo programa, em ") + DirectoryForPeople(directory) +
+           QStringLiteral("  :\n") +
+           QStringLiteral("Rolmena.lst - contém as pessoas já listadas;\n") +
+           QStringLiteral("Canais.lst - contém os canais de sua cidade;\n") +
+           QStringLiteral("*.pgl - arquivos com listagens pessoais.");
 }
 
 }  // namespace
@@ -55,10 +72,12 @@ Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
              TitleLook(24));
     const LabelLook textLook = LabelLook().OnBackground(kWhite).InColour(kGreen).Bordered();
     AddLabel(this, QStringLiteral("Label1"), Description(), {1200, 960, 5415, 3015}, textLook);
-    QLabel* files =
-        AddLabel(this, QStringLiteral("Label3"), FileList(), {1200, 4080, 4455, 855}, textLook);
-    // The caption keeps the name the files have always been listed under; the
-    // tooltip says where they really are on this computer.
+    QLabel* files = AddLabel(this, QStringLiteral("Label3"), FileList(dataDirectory),
+                             {1200, 4080, 4455, 855}, textLook);
+    // A folder name long enough to take more lines than the label has grows
+    // the label downwards, as far as the screen's edge.
+    files->resize(files->width(), std::clamp(files->heightForWidth(files->width()), files->height(),
+                                             height() - files->y()));
     files->setToolTip(QString::fromStdString(dataDirectory.string()));
 
     QPushButton* ok = AddButton(this, QStringLiteral("Command1"), QStringLiteral("OK"),

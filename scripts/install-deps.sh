@@ -10,6 +10,7 @@ packages=(
   g++
   cmake
   ninja-build
+  pkg-config
   qt6-base-dev
   # Qt's window-system plugins, and its own dialogs and menus in Portuguese
   qt6-qpa-plugins

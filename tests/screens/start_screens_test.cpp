@@ -16,7 +16,8 @@ const std::string kRepeatedMessage = "Já existe um nome igual na lista!\rEscolh
 
 // The lines a label's caption breaks into within the label's width.
 QStringList LaidOutLines(QLabel* label) {
-    const QString text = label->text();
+    // A line break in a plain caption is a line separator to the layout.
+    const QString text = QString(label->text()).replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, label->font());
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
@@ -61,9 +62,13 @@ TEST_F(StartScreensTest, ClosingTheDescriptionBeforeItsOkEndsTheProgram) {
 }
 
 TEST_F(StartScreensTest, TheDescriptionsRunsOfSpacesBreakItsLabelsIntoTheIntendedLines) {
+    // The files' folder is named as its owner knows it, from the home folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(temp_.Path().string()));
     StartProgram();
+    qputenv("HOME", home);
     const QStringList files = LaidOutLines(Control<QLabel>(registro(), "Label3"));
-    EXPECT_EQ(files, QStringList({"Arquivos criados pelo programa, em C:\\windows\\  :",
+    EXPECT_EQ(files, QStringList({"Arquivos criados pelo programa, em ~/data/  :",
                                   "Rolmena.lst - contém as pessoas já listadas;",
                                   "Canais.lst - contém os canais de sua cidade;",
                                   "*.pgl - arquivos com listagens pessoais."}));
@@ -77,6 +82,26 @@ TEST_F(StartScreensTest, TheDescriptionsRunsOfSpacesBreakItsLabelsIntoTheIntende
         lines.begin(), lines.end(), [](const QString& line) { return line.contains("horário)."); });
     ASSERT_NE(contact, lines.end());
     EXPECT_TRUE(contact->endsWith("horário).")) << contact->toStdString();
+}
+
+// Outside the home folder the whole path is named; however long, it wraps
+// within the label, which holds every line.
+TEST_F(StartScreensTest, TheDescriptionNamesAFolderOutsideTheHomeInFull) {
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/nonexistent-home");
+    StartProgram();
+    qputenv("HOME", home);
+    auto* label = Control<QLabel>(registro(), "Label3");
+    const QStringList lines = LaidOutLines(label);
+    const QString folder = QString::fromStdString(DataDirectory().string()) + "/";
+    EXPECT_TRUE(lines.join("").contains(folder)) << lines.join("|").toStdString();
+    EXPECT_EQ(lines.back(), "*.pgl - arquivos com listagens pessoais.");
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    EXPECT_LE(label->geometry().bottom(), registro()->height());
+    for (const QString& line : lines) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+            << line.toStdString();
+    }
 }
 
 TEST_F(StartScreensTest, FirstStartHasNoNamesAndNoPeopleFile) {
