@@ -469,6 +469,7 @@ void Agenda::AddEntry(EntryKind kind) {
     }
     apagar_->setEnabled(true);
     autosave_->Schedule();
+    ShowSelectedLine();
     text1_->setText(QString());
     impressao_->setEnabled(true);
     transferir_->setEnabled(false);
@@ -489,9 +490,16 @@ void Agenda::listagem_Click(int row) {
     apagar_->setEnabled(true);
 }
 
+void Agenda::ShowSelectedLine() {
+    // The list forgets its selection when a line comes or goes, but the index
+    // of the line clicked last stays what "Excluir" deletes.
+    listagem_->ShowSelected(selectedLine_ ? int(*selectedLine_) : -1);
+}
+
 void Agenda::Apagar_Click() {
     if (selectedLine_ && listing_.Delete(*selectedLine_)) {
         autosave_->Schedule();
+        ShowSelectedLine();
     }
     if (listing_.Empty()) {
         impressao_->setEnabled(false);

@@ -75,6 +75,8 @@ class Agenda : public QMainWindow {
     void ShowDateCaption(std::chrono::year_month_day date);
     void ShowChannels();
     void AddEntry(EntryKind kind);
+    // Marks in the listing the line that "Excluir" would delete now.
+    void ShowSelectedLine();
     void PrintListingOut();
     // Writes the listing file. Throws FileError.
     void WriteListing();

@@ -101,6 +101,19 @@ void ListingView::ProgramChangeEnds() {
     --programChanges_;
 }
 
+void ListingView::ShowSelected(int row) {
+    ProgramChangeStarts();
+    if (model() != nullptr && row >= 0 && row < model()->rowCount()) {
+        const QModelIndex index = model()->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    } else {
+        clearSelection();
+        setCurrentIndex(QModelIndex());
+    }
+    --programChanges_;
+}
+
 int ListingView::SelectedRow() const {
     const QModelIndexList selected =
         selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();

@@ -55,6 +55,9 @@ class ListingView : public QListView {
 
     // The selected row, or -1.
     int SelectedRow() const;
+    // Shows the row selected, and current for the arrow keys, or no row when
+    // it is not in the model; raises no Click.
+    void ShowSelected(int row);
 
   signals:
     void Click(int row);

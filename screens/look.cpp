@@ -1,5 +1,6 @@
 #include "screens/look.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -87,6 +88,32 @@ class BorderedLabel : public QLabel {
     }
 };
 
+// Return and Enter press the focused button, as Space does. Qt leaves them to
+// dialogs, where they press the default button; a screen's own default button
+// keeps them for itself.
+class ReturnPressesButton : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button == nullptr || button->isDefault() ||
+            (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        if (!key->isAutoRepeat()) {
+            button->click();
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 LabelLook TitleLook(double points) {
@@ -123,6 +150,7 @@ QPushButton* AddButton(QWidget* parent, const QString& name, const QString& capt
                        const Twips& place, std::optional<QColor> background, const QFont& font) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
+    button->installEventFilter(new ReturnPressesButton(button));
     button->setGeometry(ToPixels(place));
     button->setFont(font);
     if (background) {
