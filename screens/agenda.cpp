@@ -28,6 +28,7 @@
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
 #include "screens/screen_flow.h"
+#include "screens/selector.h"
 
 namespace rolmena {
 
@@ -191,6 +192,15 @@ void Agenda::BuildControls() {
                        valueLook);
     canal_ = AddLabel(form, QStringLiteral("canal"), QStringLiteral("0"), {3840, 2880, 495, 255},
                       valueLook);
+
+    // A screen reader hears each selector's value as its caption shows it.
+    meses_->SpeakValue({.text = [this] { return mes_->text(); }});
+    dias_->SpeakValue({.text = [this] { return dia_->text(); }});
+    horas_->SpeakValue({.text = [this] { return hora_->text(); }});
+    minutos_->SpeakValue({.text = [this] { return minuto_->text(); },
+                          .shownFromScroll = MinuteFromScroll,
+                          .scrollFromShown = ScrollFromMinute});
+    canais_->SpeakValue({.text = [this] { return SpokenChannel(); }});
 
     especial_ = AddButton(form, QStringLiteral("Especial"), QStringLiteral("Especial"),
                           {6960, 3000, 1095, 255}, Bgr(kLightGrey));
@@ -370,6 +380,16 @@ void Agenda::PlaceChannelSelector(int maximum, int value) {
     canais_->setMaximum(std::max(maximum, canais_->minimum()));
     canais_->setValue(value);
     canal_->setText(QString::number(canais_->value()));
+}
+
+QString Agenda::SpokenChannel() const {
+    const QString number = canal_->text();
+    const std::optional<std::size_t> found =
+        FindChannel(channels_, LenientNumber(number.toStdString()));
+    if (!found) {
+        return number;
+    }
+    return number + QStringLiteral(" - ") + FromWindows1252(ChannelName(channels_[*found]));
 }
 
 void Agenda::ApplyDayRange() {

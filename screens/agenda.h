@@ -20,6 +20,7 @@ class ListBox;
 class ListingModel;
 class ListingView;
 class ScreenFlow;
+class Selector;
 
 // One person's listing: the date and time selectors, the channel selector and
 // chooser, the programme text, the two ways to add an entry, the listing in
@@ -74,6 +75,8 @@ class Agenda : public QMainWindow {
     void RefreshDateLabel();
     void ShowDateCaption(std::chrono::year_month_day date);
     void ShowChannels();
+    // The channel caption's number, and the name of its channel if it has one.
+    QString SpokenChannel() const;
     void AddEntry(EntryKind kind);
     // Marks in the listing the line that "Excluir" would delete now.
     void ShowSelectedLine();
@@ -123,11 +126,11 @@ class Agenda : public QMainWindow {
     QLabel* label9_;
     QLabel* label1_;
     ListBox* list1_;
-    QScrollBar* meses_;
-    QScrollBar* dias_;
-    QScrollBar* horas_;
-    QScrollBar* minutos_;
-    QScrollBar* canais_;
+    Selector* meses_;
+    Selector* dias_;
+    Selector* horas_;
+    Selector* minutos_;
+    Selector* canais_;
     QLineEdit* text1_;
     QLabel* label7_;
     QLabel* mes_;

@@ -11,6 +11,8 @@
 #include <QStyleFactory>
 #include <memory>
 
+#include "screens/selector.h"
+
 namespace rolmena::look {
 
 QRect ToPixels(const Twips& place) {
@@ -161,9 +163,9 @@ QPushButton* AddButton(QWidget* parent, const QString& name, const QString& capt
     return button;
 }
 
-QScrollBar* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
-                         const ScrollRange& range, const QString& accessibleName) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
+Selector* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
+                       const ScrollRange& range, const QString& accessibleName) {
+    auto* bar = new Selector(parent);
     bar->setObjectName(name);
     bar->setGeometry(ToPixels(place));
     bar->setRange(range.minimum, range.maximum);

@@ -17,6 +17,10 @@ class QWidget;
 // colour as &H00BBGGRR& (red in the lowest byte), every font by the face it was
 // designed with. These helpers turn them into pixels, QColors and the closest
 // faces this machine has, so that screen code never holds a pixel literal.
+namespace rolmena {
+class Selector;
+}
+
 namespace rolmena::look {
 
 inline constexpr int kTwipsPerPixel = 15;  // 1440 twips to the inch at 96 pixels to the inch
@@ -137,8 +141,8 @@ struct ScrollRange {
 
 // A vertical scroll bar, minimum at the top, that reports a thumb drag once, on
 // release. `accessibleName` is the heading that labels it.
-QScrollBar* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
-                         const ScrollRange& range, const QString& accessibleName);
+Selector* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
+                       const ScrollRange& range, const QString& accessibleName);
 
 // A window's client area of a fixed design size, with the screens' background.
 void SetUpForm(QWidget* form, int widthTwips, int heightTwips, std::uint32_t background);

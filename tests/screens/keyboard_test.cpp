@@ -114,5 +114,53 @@ TEST_F(KeyboardTest, TheLineThatExcluirDeletesNextIsTheOneShownSelected) {
     EXPECT_EQ(clicks.count(), 0);
 }
 
+// --- The selectors --------------------------------------------------------
+
+TEST_F(KeyboardTest, EachSelectorSpeaksTheValueItsCaptionShows) {
+    OpenAgendaFor("Ana");  // 13 December, 14:05
+    struct Case {
+        const char* bar;
+        Qt::Key key;
+        int presses;
+        const char* name;
+        const char* value;
+        int number;
+    };
+    const Case cases[] = {
+        {"meses", Qt::Key_Up, 0, "Mês", "12", 12},
+        {"dias", Qt::Key_Up, 3, "Dia", "10", 10},
+        {"horas", Qt::Key_Down, 2, "Hora", "16", 16},
+        {"minutos", Qt::Key_Down, 2, "Min", "15", 15},
+        {"canais", Qt::Key_Down, 3, "Ch", "3 - Record", 3},
+        // No channel 4: the caption stays on 3.
+        {"canais", Qt::Key_Down, 1, "Ch", "3 - Record", 3},
+        {"canais", Qt::Key_Down, 2, "Ch", "6 - Manchete", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        for (int press = 0; press < c.presses; ++press) {
+            QTest::keyClick(Bar(c.bar), c.key);
+        }
+        QAccessibleInterface* selector = QAccessible::queryAccessibleInterface(Bar(c.bar));
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(selector->role(), QAccessible::ScrollBar);
+        EXPECT_EQ(selector->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(selector->text(QAccessible::Value), QString::fromUtf8(c.value));
+        QAccessibleValueInterface* value = selector->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue().toInt(), c.number);
+    }
+
+    // The minutes run from 0 to 55 in fives, and a value set is a minute.
+    QAccessibleValueInterface* minutes =
+        QAccessible::queryAccessibleInterface(Bar("minutos"))->valueInterface();
+    EXPECT_EQ(minutes->minimumValue().toInt(), 0);
+    EXPECT_EQ(minutes->maximumValue().toInt(), 55);
+    EXPECT_EQ(minutes->minimumStepSize().toInt(), 5);
+    minutes->setCurrentValue(40);
+    EXPECT_EQ(Caption(agenda(), "minuto"), "40");
+    EXPECT_EQ(minutes->currentValue().toInt(), 40);
+}
+
 }  // namespace
 }  // namespace rolmena::testing
