@@ -253,6 +253,7 @@ void Agenda::BuildControls() {
     SetTextColour(list1_, Bgr(kBlue));
     list1_->setAccessibleName(QStringLiteral("Escolha o canal"));
     list1_->setVisible(false);
+    list1_->ChooseByKeysOnConfirm();
     channels_ = SortedTextList();
     for (const std::string& item : DefaultChannelList()) {
         channels_.Insert(item);
@@ -266,6 +267,7 @@ void Agenda::BuildControls() {
     connect(canais_, &QScrollBar::valueChanged, this, &Agenda::canais_Change);
     connect(channel_, &QPushButton::clicked, this, &Agenda::Channel_Click);
     connect(list1_, &ListBox::Click, this, &Agenda::List1_Click);
+    connect(list1_, &ListBox::Dismissed, this, &Agenda::CloseChannelChooser);
     connect(text1_, &QLineEdit::textChanged, this, &Agenda::Text1_Change);
     connect(especial_, &QPushButton::clicked, this, &Agenda::Especial_Click);
     connect(transferir_, &QPushButton::clicked, this, &Agenda::Transferir_Click);
@@ -458,10 +460,20 @@ void Agenda::List1_Click(int row) {
     if (number >= canais_->minimum() && number <= canais_->maximum()) {
         canais_->setValue(number);
     }
+    CloseChannelChooser();
+}
+
+void Agenda::CloseChannelChooser() {
+    // The focus goes back to the button that opened the chooser, not on to
+    // whatever follows the hidden list.
+    const bool chooserHadFocus = focusWidget() == list1_;
     channel_->setVisible(true);
     list1_->setVisible(false);
     label1_->setVisible(false);
     editlista_->setVisible(true);
+    if (chooserHadFocus) {
+        channel_->setFocus();
+    }
 }
 
 void Agenda::Text1_Change() {

@@ -91,6 +91,9 @@ class Agenda : public QMainWindow {
     void canais_Change(int value);
     void Channel_Click();
     void List1_Click(int row);
+    // Shows "Escolha do canal pelo nome" and "Editar canais" again in place
+    // of the chooser.
+    void CloseChannelChooser();
     void Text1_Change();
     void Especial_Click();
     void Transferir_Click();

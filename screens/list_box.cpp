@@ -1,5 +1,6 @@
 #include "screens/list_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace rolmena {
@@ -65,6 +66,43 @@ bool ListBox::SelectText(const QString& text) {
 int ListBox::SelectedRow() const {
     const QList<QListWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? -1 : row(selected.front());
+}
+
+void ListBox::ChooseByKeysOnConfirm() {
+    confirmsChoice_ = true;
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    if (!confirmsChoice_) {
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: {
+            event->accept();
+            const int chosen = currentRow();
+            if (chosen < 0) {
+                return;
+            }
+            {
+                const ProgramChange change(programChanges_);
+                setCurrentRow(chosen, QItemSelectionModel::ClearAndSelect);
+            }
+            emit Click(chosen);
+            return;
+        }
+        case Qt::Key_Escape:
+            event->accept();
+            emit Dismissed();
+            return;
+        default: {
+            // The highlight follows the keys; nothing is chosen yet.
+            const ProgramChange browsing(programChanges_);
+            QListWidget::keyPressEvent(event);
+        }
+    }
 }
 
 void ListBox::OnSelectionChanged() {

@@ -150,6 +150,7 @@ TEST_F(AgendaScreenTest, AChannelChosenByNameMovesTheSelectorAndClosesTheChooser
     const int before = Bar("canais")->value();
     Click(Button(agenda(), "Channel"));
     QTest::keyClick(channels, Qt::Key_Down);
+    QTest::keyClick(channels, Qt::Key_Return);
     EXPECT_NE(Bar("canais")->value(), before);
     EXPECT_EQ(Caption(agenda(), "canal"), "32");
     EXPECT_FALSE(Visible("List1"));

@@ -162,5 +162,88 @@ TEST_F(KeyboardTest, EachSelectorSpeaksTheValueItsCaptionShows) {
     EXPECT_EQ(minutes->currentValue().toInt(), 40);
 }
 
+// --- The channel chooser --------------------------------------------------
+
+TEST_F(KeyboardTest, TheChannelChooserIsBrowsedByKeysAndChoosesOnReturnEnterOrSpace) {
+    OpenAgendaFor("Ana");
+    auto* chooser = Control<QListWidget>(agenda(), "List1");
+    const auto open = [&] {
+        Press(Button(agenda(), "Channel"), Qt::Key_Return);
+        ASSERT_TRUE(chooser->isVisible());
+        ASSERT_EQ(agenda()->focusWidget(), chooser);
+    };
+    const auto highlighted = [&] {
+        const QList<QListWidgetItem*> selected = chooser->selectedItems();
+        return selected.size() == 1 && selected.front() == chooser->currentItem()
+                   ? selected.front()->text()
+                   : QStringLiteral("(none)");
+    };
+    const auto chooserOpen = [&] {
+        return chooser->isVisible() && Control<QWidget>(agenda(), "Label1")->isVisible() &&
+               !Button(agenda(), "Channel")->isVisible() &&
+               !Button(agenda(), "Editlista")->isVisible();
+    };
+
+    struct Browse {
+        std::vector<Qt::Key> keys;
+        const char* typed;
+        const char* highlight;
+    };
+    const Browse moves[] = {
+        // Nothing is highlighted at first: the first arrow goes to the top.
+        {{Qt::Key_Down, Qt::Key_Down}, "", "003 - Record"},
+        {{Qt::Key_Up}, "", "000 - Compromissos"},
+        {{Qt::Key_End}, "", "055 - RUR - Canal Rural"},
+        {{Qt::Key_Home}, "", "000 - Compromissos"},
+        {{Qt::Key_PageDown}, "", nullptr},
+        {{Qt::Key_Home}, "02", "020 - Canal Cidade"},
+    };
+    open();
+    for (const Browse& move : moves) {
+        SCOPED_TRACE(move.typed);
+        for (const Qt::Key key : move.keys) {
+            QTest::keyClick(chooser, key);
+        }
+        QTest::keyClicks(chooser, QString::fromUtf8(move.typed));
+        if (move.highlight != nullptr) {
+            EXPECT_EQ(highlighted(), QString::fromUtf8(move.highlight));
+        } else {
+            EXPECT_NE(highlighted(), "(none)");
+        }
+        EXPECT_TRUE(chooserOpen());
+        EXPECT_EQ(Bar("canais")->value(), 0);
+        EXPECT_EQ(Caption(agenda(), "canal"), "0");
+    }
+
+    // Escape closes the chooser and chooses nothing.
+    QTest::keyClick(chooser, Qt::Key_Escape);
+    EXPECT_FALSE(chooserOpen());
+    EXPECT_TRUE(Button(agenda(), "Editlista")->isVisible());
+    EXPECT_EQ(Bar("canais")->value(), 0);
+    EXPECT_EQ(agenda()->focusWidget(), Button(agenda(), "Channel"));
+
+    // Each confirming key chooses the highlighted channel as a click does.
+    struct Choice {
+        Qt::Key key;
+        int downs;
+        const char* caption;
+    };
+    for (const Choice& choice : {Choice{Qt::Key_Return, 1, "3"}, Choice{Qt::Key_Enter, 2, "6"},
+                                 Choice{Qt::Key_Space, 3, "8"}}) {
+        SCOPED_TRACE(choice.caption);
+        open();
+        QTest::keyClick(chooser, Qt::Key_Home);
+        for (int down = 0; down < choice.downs; ++down) {
+            QTest::keyClick(chooser, Qt::Key_Down);
+        }
+        QTest::keyClick(chooser, choice.key,
+                        choice.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_FALSE(chooserOpen());
+        EXPECT_EQ(Caption(agenda(), "canal"), QString::fromUtf8(choice.caption));
+        EXPECT_EQ(Bar("canais")->value(), Caption(agenda(), "canal").toInt());
+        EXPECT_EQ(agenda()->focusWidget(), Button(agenda(), "Channel"));
+    }
+}
+
 }  // namespace
 }  // namespace rolmena::testing
