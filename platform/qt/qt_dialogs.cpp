@@ -23,8 +23,19 @@ QString WithLineBreaks(std::string_view text) {
     return result;
 }
 
-QWidget* ActiveWindow() {
-    return QApplication::activeWindow();
+// The one program window on show, when no window is active: a box raised
+// while the screen that raises it has not yet been activated.
+QWidget* OnlyWindowShown() {
+    QWidget* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window) {
+            if (shown != nullptr) {
+                return nullptr;
+            }
+            shown = window;
+        }
+    }
+    return shown;
 }
 
 QMessageBox::Icon ToQt(Icon icon) {
@@ -41,9 +52,21 @@ QMessageBox::Icon ToQt(Icon icon) {
 
 }  // namespace
 
+QWidget* QtDialogs::Owner() {
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr && lastOwner_ != nullptr && lastOwner_->isVisible()) {
+        owner = lastOwner_;
+    }
+    if (owner == nullptr) {
+        owner = OnlyWindowShown();
+    }
+    lastOwner_ = owner;
+    return owner;
+}
+
 Answer QtDialogs::MessageBox(const Message& message) {
     QMessageBox box(ToQt(message.icon), FromUtf8(message.title), WithLineBreaks(message.text),
-                    QMessageBox::NoButton, ActiveWindow());
+                    QMessageBox::NoButton, Owner());
     switch (message.buttons) {
         case Buttons::Ok: {
             QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -75,7 +98,7 @@ Answer QtDialogs::MessageBox(const Message& message) {
 }
 
 std::string QtDialogs::InputBox(std::string_view prompt, std::string_view title) {
-    QInputDialog dialog(ActiveWindow());
+    QInputDialog dialog(Owner());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(FromUtf8(title));
     dialog.setLabelText(WithLineBreaks(prompt));
@@ -90,9 +113,8 @@ std::string QtDialogs::InputBox(std::string_view prompt, std::string_view title)
 std::optional<std::filesystem::path> QtDialogs::SaveFileName(std::string_view title,
                                                              const std::filesystem::path& suggested,
                                                              std::string_view filter) {
-    const QString chosen =
-        QFileDialog::getSaveFileName(ActiveWindow(), FromUtf8(title),
-                                     QString::fromStdString(suggested.string()), FromUtf8(filter));
+    const QString chosen = QFileDialog::getSaveFileName(
+        Owner(), FromUtf8(title), QString::fromStdString(suggested.string()), FromUtf8(filter));
     if (chosen.isEmpty()) {
         return std::nullopt;
     }

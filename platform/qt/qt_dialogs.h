@@ -8,7 +8,9 @@
 namespace rolmena {
 
 // Message boxes, the input box and the file box on Qt. Every box is modal and
-// stands over the window that is active when it opens.
+// stands centred over the window that raised it: the active window, or, while
+// the window system has not yet given the activation back after a box, the
+// window that raised the box before.
 class QtDialogs : public Dialogs {
   public:
     Answer MessageBox(const Message& message) override;
@@ -16,6 +18,11 @@ class QtDialogs : public Dialogs {
     std::optional<std::filesystem::path> SaveFileName(std::string_view title,
                                                       const std::filesystem::path& suggested,
                                                       std::string_view filter) override;
+
+  private:
+    QWidget* Owner();
+
+    QPointer<QWidget> lastOwner_;
 };
 
 }  // namespace rolmena

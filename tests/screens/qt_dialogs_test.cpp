@@ -142,5 +142,46 @@ TEST_F(QtDialogsTest, TheInputBoxGivesTheTextAsTypedOrNothingOnCancel) {
     }
 }
 
+TEST_F(QtDialogsTest, EveryBoxStandsCentredOverTheWindowThatRaisedIt) {
+    QWidget screen;
+    screen.setGeometry(40, 30, 500, 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    const QPoint middle = screen.geometry().center();
+    const auto centre = [](QWidget* box) { return box->frameGeometry().center(); };
+    struct Seen {
+        QWidget* parent = nullptr;
+        QPoint centre;
+    };
+    const auto answerOk = [&](Seen* seen) {
+        QTimer::singleShot(0, [seen, &centre] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            seen->parent = box->parentWidget();
+            seen->centre = centre(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    };
+
+    // An input box answered: the window system has not given the focus back
+    // yet when the next box comes.
+    Seen input;
+    answerOk(&input);
+    dialogs_.InputBox("Nome", "Entrada");
+    Seen message;
+    answerOk(&message);
+    dialogs_.MessageBox({"Texto", Buttons::Ok});
+    // A first box with no window active: the one window on show.
+    QtDialogs fresh;
+    Seen first;
+    answerOk(&first);
+    fresh.MessageBox({"Texto", Buttons::Ok});
+    for (const Seen* seen : {&input, &message, &first}) {
+        EXPECT_EQ(seen->parent, &screen);
+        EXPECT_LE((seen->centre - middle).manhattanLength(), 2)
+            << seen->centre.x() << "," << seen->centre.y();
+    }
+}
+
 }  // namespace
 }  // namespace rolmena
