@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -95,6 +96,7 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
     help->setObjectName(QStringLiteral("Help2"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, [this] { flow_.ShowAgendaHelp(); });
 
     BuildControls();

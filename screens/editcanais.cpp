@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -81,6 +82,7 @@ Editcanais::Editcanais(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
     help->setObjectName(QStringLiteral("Help4"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, &Editcanais::Help4_Click);
 
     BuildControls();

@@ -31,6 +31,8 @@ class HelpWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape returns to the screen, as "Retornar à tela principal" does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void BuildDrawing(const help::Page& page);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -82,6 +83,7 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 void Inicio::BuildMenus() {
     QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
     help->setObjectName(QStringLiteral("Help1"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, [this] { flow_.ShowStartHelp(); });
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("&Sôbre"));

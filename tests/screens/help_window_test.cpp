@@ -481,6 +481,38 @@ TEST_F(HelpFlowTest, ReturningHidesTheWindowAsItIsAndTheMenuShowsItAgain) {
     EXPECT_EQ(WindowsNamed("Help"), 1);
 }
 
+TEST_F(HelpFlowTest, F1OnEachScreenOpensItsHelpAndEscapeReturnsFromIt) {
+    OpenAgendaFor("Ana");
+    Click(Button(agenda(), "Editlista"));
+    ASSERT_NE(flow().EditorScreen(), nullptr);
+    const auto pressF1 = [](QWidget* screen) {
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+        QTest::keyClick(screen, Qt::Key_F1);
+    };
+    // The editor is on show; then the agenda, then the start screen.
+    pressF1(flow().EditorScreen());
+    Click(Button(flow().EditorScreen(), "Command6"));
+    pressF1(agenda());
+    Click(Button(agenda(), "voltar"));
+    pressF1(inicio());
+    for (const HelpPage page : {HelpPage::Editor, HelpPage::Agenda, HelpPage::Start}) {
+        HelpWindow* window = Help(page);
+        ASSERT_NE(window, nullptr) << int(page);
+        EXPECT_TRUE(window->isVisible());
+        MovePointer(*window, AllHotspots(page).front());
+        const QStringList shown = VisibleOf(*window, HiddenAtFirst(page));
+        ASSERT_FALSE(shown.isEmpty());
+
+        // Escape hides the window as it is, as "Retornar à tela principal" does.
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(Help(page), window);
+        EXPECT_EQ(VisibleOf(*window, HiddenAtFirst(page)), shown);
+    }
+    EXPECT_EQ(WindowsNamed("Help"), 1);
+}
+
 TEST_F(HelpFlowTest, TheCloseBoxDiscardsTheWindowAndTheNextOneIsNew) {
     OpenStartScreen();
     QAction* help = MenuItem(inicio(), "Help1");
