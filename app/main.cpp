@@ -7,6 +7,7 @@
 
 #include "build_info.h"
 #include "core/data_files.h"
+#include "platform/qt/close_requests.h"
 #include "platform/qt/data_directory.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/qt_dialogs.h"
@@ -90,6 +91,9 @@ int main(int argc, char* argv[]) {
     QApplication::setPalette(rolmena::look::DesignedPalette());
     // The screens decide when the program ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A click on a close box is never lost to a box that was just closing.
+    rolmena::CloseRequests closeRequests;
 
     rolmena::QtDialogs dialogs;
     const std::filesystem::path dataDirectory = rolmena::DefaultDataDirectory();

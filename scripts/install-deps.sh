@@ -22,6 +22,8 @@ packages=(
   # Running the program where there is no display: xvfb-run
   xvfb
   xauth
+  # Reading close requests from the X11 window system
+  libxcb1-dev
 )
 
 if [ "${1:-}" = "--tests" ]; then

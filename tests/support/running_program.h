@@ -35,6 +35,18 @@ class RunningProgram {
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
+    // Changes the environment the program will start in.
+    void SetEnvironment(const QString& name, const QString& value) {
+        QProcessEnvironment environment = process_.processEnvironment();
+        environment.insert(name, value);
+        process_.setProcessEnvironment(environment);
+    }
+    void UnsetEnvironment(const QString& name) {
+        QProcessEnvironment environment = process_.processEnvironment();
+        environment.remove(name);
+        process_.setProcessEnvironment(environment);
+    }
+
     // Where the program keeps its files, given HOME and XDG_DATA_HOME as above.
     static std::filesystem::path DataDirectory(const std::filesystem::path& home) {
         return home / "data" / "Rolmena";
