@@ -12,6 +12,7 @@
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_printer.h"
+#include "platform/qt/start_up_failure.h"
 #include "platform/qt/system_clock.h"
 #include "platform/qt/termination_requests.h"
 #include "screens/look.h"
@@ -27,10 +28,9 @@ constexpr const char* kAlreadyOpen =
 // A second copy tells the user where the first one is and ends without
 // touching a file. The same words go to the terminal, for whoever started it
 // from one.
-int RefuseSecondCopy(rolmena::Dialogs& dialogs) {
+int RefuseSecondCopy(rolmena::Dialogs& dialogs, rolmena::TerminationRequests& termination) {
     // With nobody at the screen to press OK, a request to terminate ends the
     // box as well.
-    rolmena::TerminationRequests termination;
     QObject::connect(&termination, &rolmena::TerminationRequests::Requested, qApp,
                      [] { QCoreApplication::exit(1); });
     const QString text =
@@ -75,7 +75,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromLatin1(rolmena::build_info::kVersion));
     AnswerHelpOrVersion(argc, argv);
 
+    rolmena::ReportStartUpFailurePlainly();
     QApplication application(argc, argv);
+    rolmena::StopReportingStartUpFailure();
     // An unknown option is reported on the terminal, before any window opens.
     QCommandLineParser commandLine;
     DescribeCommandLine(commandLine);
@@ -92,6 +94,12 @@ int main(int argc, char* argv[]) {
     // The screens decide when the program ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Requests to terminate are listened to from here on, and acted upon once
+    // the event loop runs: one that comes while the program is starting up
+    // ends it as cleanly as one that comes later. Without a session manager,
+    // log-off and shutdown reach the program as SIGTERM or SIGHUP; Ctrl-C and
+    // Ctrl-\ in a terminal as SIGINT and SIGQUIT.
+    rolmena::TerminationRequests termination;
     // A click on a close box is never lost to a box that was just closing.
     rolmena::CloseRequests closeRequests;
 
@@ -105,7 +113,7 @@ int main(int argc, char* argv[]) {
     // One copy per data directory, for the whole run.
     const rolmena::InstanceLock lock(dataDirectory);
     if (lock.GetState() == rolmena::InstanceLock::State::HeldByAnotherCopy) {
-        return RefuseSecondCopy(dialogs);
+        return RefuseSecondCopy(dialogs, termination);
     }
 
     rolmena::SystemClock clock;
@@ -118,9 +126,6 @@ int main(int argc, char* argv[]) {
     // would.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &flow,
                      [&flow](QSessionManager&) { flow.SessionEnding(); });
-    // Without a session manager, log-off and shutdown reach the program as
-    // SIGTERM or SIGHUP; Ctrl-C and Ctrl-\ in a terminal as SIGINT and SIGQUIT.
-    rolmena::TerminationRequests termination;
     QObject::connect(&termination, &rolmena::TerminationRequests::Requested, &flow,
                      &rolmena::ScreenFlow::SessionEnding);
 

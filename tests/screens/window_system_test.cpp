@@ -1,5 +1,5 @@
-// The real program and the window system: the close box of its first window
-// on a real X server.
+// The real program and the window system: what it does when there is none to
+// reach, and the close box of its first window on a real X server.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,41 @@ namespace rolmena {
 namespace {
 
 using testing::RunningProgram;
+
+const QString kNoWindows = QStringLiteral("O Rolmena não conseguiu abrir suas janelas");
+
+struct Unreachable {
+    const char* name;
+    const char* display;  // nullptr: no DISPLAY at all
+};
+
+// No X server listens on display 32000.
+constexpr Unreachable kUnreachable[] = {
+    {"no DISPLAY", nullptr},
+    {"nobody listening", ":32000"},
+};
+
+// Qt aborts when it reaches no window system; the program says so in plain
+// words and ends with an exit code instead of a crash.
+TEST(WindowSystem, NoneToReachEndsTheProgramWithAPlainMessage) {
+    for (const Unreachable& tried : kUnreachable) {
+        SCOPED_TRACE(tried.name);
+        testing::TempDir home;
+        RunningProgram program(home.Path());
+        program.SetEnvironment("QT_QPA_PLATFORM", "xcb");
+        program.UnsetEnvironment("WAYLAND_DISPLAY");
+        if (tried.display == nullptr) {
+            program.UnsetEnvironment("DISPLAY");
+        } else {
+            program.SetEnvironment("DISPLAY", QString::fromLatin1(tried.display));
+        }
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.WaitForEnd());
+        EXPECT_EQ(program.ExitStatus(), QProcess::NormalExit) << program.Stderr().toStdString();
+        EXPECT_EQ(program.ExitCode(), 1);
+        EXPECT_TRUE(program.Stderr().contains(kNoWindows)) << program.Stderr().toStdString();
+    }
+}
 
 #ifdef ROLMENA_TEST_X11
 
