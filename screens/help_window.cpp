@@ -1,11 +1,15 @@
 #include "screens/help_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -55,7 +59,64 @@ class TakesPointer : public Base, public PointerMoves {
         event->accept();
         PointerMoved();
     }
+
+    // A hotspot takes the keyboard focus too: reaching it by Tab or an arrow
+    // key does what the pointer moving onto it does.
+    void focusInEvent(QFocusEvent* event) override {
+        Base::focusInEvent(event);
+        PointerMoved();
+        this->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        Base::focusOutEvent(event);
+        this->update();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                this->focusNextChild();
+                return;
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                this->focusPreviousChild();
+                return;
+            default:
+                Base::keyPressEvent(event);
+        }
+    }
+    void paintEvent(QPaintEvent* event) override {
+        Base::paintEvent(event);
+        if (this->hasFocus()) {
+            QPainter painter(this);
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            option.rect = this->rect().adjusted(1, 1, -1, -1);
+            this->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        }
+    }
 };
+
+// The pictured labels read as what they are, static text, to a screen reader;
+// Qt would present a plain widget as an empty client area.
+const char* const kStaticTextProperty = "rolmenaStaticText";
+
+QAccessibleInterface* StaticTextFactory(const QString& /*className*/, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget != nullptr && widget->property(kStaticTextProperty).toBool()) {
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    }
+    return nullptr;
+}
+
+// What a screen reader hears for a pictured element: its caption with the
+// runs of spaces that laid it out gone, or what a list box pictures.
+QString SpokenText(const help::Element& element) {
+    if (element.kind == help::Kind::ListBox) {
+        return QStringLiteral("lista com ") + element.items.join(QStringLiteral(", "));
+    }
+    return element.caption.simplified();
+}
 
 // A label that wraps its caption as the drawings were laid out: runs of spaces
 // keep their width and push the words after them onto the next line, and what
@@ -261,6 +322,12 @@ HelpWindow::HelpWindow(HelpPage page) : QWidget(nullptr), page_(page) {
     setFont(WindowFont());
     SetBackground(this, Bgr(kWhite));
 
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(StaticTextFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+
     const QRect client = look::ToPixels(layout.client);
     setGeometry(client);
     if (!layout.sizable) {
@@ -274,6 +341,51 @@ HelpWindow::HelpWindow(HelpPage page) : QWidget(nullptr), page_(page) {
                   layout.buttonBackground ? std::optional<QColor>(Bgr(*layout.buttonBackground))
                                           : std::nullopt);
     connect(back, &QPushButton::clicked, this, &HelpWindow::Command1_Click);
+    OrderHotspots(layout, back);
+}
+
+void HelpWindow::OrderHotspots(const help::Page& layout, QWidget* back) {
+    // Each hotspot is named by what it pictures and described by the
+    // explanations it shows.
+    QList<QWidget*> hotspots;
+    for (const help::ElementSet& hotspot : layout.hotspots) {
+        QWidget* widget = elements_.value(hotspot.handler);
+        if (widget == nullptr) {
+            continue;
+        }
+        QStringList explanations;
+        for (const QString& name : hotspot.elements) {
+            const auto element =
+                std::find_if(layout.elements.begin(), layout.elements.end(),
+                             [&name](const help::Element& e) { return e.name == name; });
+            if (element != layout.elements.end() && element->kind == help::Kind::Label) {
+                explanations.append(element->caption.simplified());
+            }
+        }
+        const QString known = widget->accessibleDescription();
+        widget->setAccessibleDescription(known.isEmpty() ? explanations.join(QLatin1Char(' '))
+                                                         : known + QLatin1Char(' ') +
+                                                               explanations.join(QLatin1Char(' ')));
+        widget->setFocusPolicy(Qt::StrongFocus);
+        if (!hotspots.contains(widget)) {
+            hotspots.append(widget);
+        }
+    }
+    // Tab and the arrow keys go through them in reading order: from the top
+    // down, and from left to right along a row.
+    std::stable_sort(hotspots.begin(), hotspots.end(), [this](QWidget* a, QWidget* b) {
+        const QPoint first = a->mapTo(this, QPoint(0, 0));
+        const QPoint second = b->mapTo(this, QPoint(0, 0));
+        return first.y() != second.y() ? first.y() < second.y() : first.x() < second.x();
+    });
+    QWidget* previous = back;
+    for (QWidget* hotspot : hotspots) {
+        setTabOrder(previous, hotspot);
+        previous = hotspot;
+    }
+    // The window opens with the focus on its button, so that no explanation
+    // shows before the user goes to one.
+    back->setFocus();
 }
 
 void HelpWindow::BuildDrawing(const help::Page& layout) {
@@ -336,6 +448,12 @@ QWidget* HelpWindow::AddElement(const help::Element& element, QWidget* container
             break;
     }
     widget->setGeometry(look::ToPixels(element.place));
+    // Marked before it is named: naming it makes Qt build its accessible
+    // interface, and the mark decides which one.
+    if (element.kind == help::Kind::Label) {
+        widget->setProperty(kStaticTextProperty, true);
+    }
+    widget->setAccessibleName(SpokenText(element));
     if (element.font) {
         QFont font = Font(element.font->face, element.font->points);
         if (element.font->face == Face::CourierNew) {

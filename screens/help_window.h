@@ -38,6 +38,9 @@ class HelpWindow : public QWidget {
     void BuildDrawing(const help::Page& page);
     QWidget* AddElement(const help::Element& element, QWidget* container);
     void SetVisible(const QStringList& names, bool visible);
+    // Names and describes the hotspots for a screen reader and lets the
+    // keyboard reach them after the window's button.
+    void OrderHotspots(const help::Page& layout, QWidget* back);
 
     void Command1_Click();
 

@@ -1,6 +1,7 @@
 // The help windows: what pointing at their drawings shows and hides, and how
 // they come and go beside the other screens.
 
+#include <QAccessible>
 #include <QAction>
 #include <QPointer>
 #include <QPushButton>
@@ -348,6 +349,134 @@ INSTANTIATE_TEST_SUITE_P(Drawings, HelpPointerTest, ::testing::ValuesIn(kPointer
                          [](const ::testing::TestParamInfo<PointerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- The keyboard and a screen reader ----------------------------------------
+
+// Tab goes from the window's button through every hotspot in reading order,
+// and each hotspot reached shows what the pointer moving onto it shows: the
+// same explanations, after each step, as the same walk by pointer.
+class HelpKeyboardTest : public ::testing::TestWithParam<HelpPage> {};
+
+TEST_P(HelpKeyboardTest, TabWalksTheHotspotsShowingWhatThePointerShows) {
+    const HelpPage page = GetParam();
+    HelpWindow byKeys(page);
+    byKeys.show();
+    byKeys.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&byKeys));
+    ASSERT_NE(byKeys.focusWidget(), nullptr);
+    EXPECT_EQ(byKeys.focusWidget()->objectName(), "Command1");
+
+    QStringList handlers;
+    for (const help::ElementSet& hotspot : help::PageOf(page).hotspots) {
+        if (!handlers.contains(hotspot.handler)) {
+            handlers.append(hotspot.handler);
+        }
+    }
+    QStringList walked;
+    std::vector<QStringList> shownByKeys;
+    QPoint previous(-1, -1);
+    for (int step = 0; step < handlers.size(); ++step) {
+        QTest::keyClick(byKeys.focusWidget(), Qt::Key_Tab);
+        QWidget* focused = byKeys.focusWidget();
+        ASSERT_NE(focused, nullptr);
+        walked.append(focused->objectName());
+        shownByKeys.push_back(VisibleOf(byKeys, HiddenAtFirst(page)));
+        // Reading order: never back up the window, nor left along a row.
+        const QPoint place = focused->mapTo(&byKeys, QPoint(0, 0));
+        EXPECT_TRUE(place.y() > previous.y() ||
+                    (place.y() == previous.y() && place.x() > previous.x()))
+            << focused->objectName().toStdString();
+        previous = place;
+    }
+    EXPECT_EQ(Sorted(walked), Sorted(handlers));
+    // Past the last hotspot, back to the button.
+    QTest::keyClick(byKeys.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(byKeys.focusWidget()->objectName(), "Command1");
+
+    // A hotspot only ever shows: after k steps, what shows is what the pointer
+    // moving onto each of those k hotspots, in a window of its own, shows.
+    QStringList expected;
+    for (int step = 0; step < walked.size(); ++step) {
+        SCOPED_TRACE(walked[step].toStdString());
+        HelpWindow byPointer(page);
+        byPointer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&byPointer));
+        MovePointer(byPointer, Middle(walked[step].toUtf8().constData()));
+        for (const QString& name : VisibleOf(byPointer, HiddenAtFirst(page))) {
+            if (!expected.contains(name)) {
+                expected.append(name);
+            }
+        }
+        EXPECT_EQ(shownByKeys[std::size_t(step)], Sorted(expected));
+    }
+}
+
+TEST_P(HelpKeyboardTest, TheArrowKeysMoveAlongTheSameWay) {
+    HelpWindow window(GetParam());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    const QString second = window.focusWidget()->objectName();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Up);
+    const QString first = window.focusWidget()->objectName();
+    EXPECT_NE(first, second);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(window.focusWidget()->objectName(), second);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Left);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(window.focusWidget()->objectName(), second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, HelpKeyboardTest,
+                         ::testing::Values(HelpPage::Start, HelpPage::Agenda, HelpPage::Editor));
+
+// What a screen reader hears: each pictured element by its caption (or what
+// it pictures), each hotspot described by the explanations it shows, and an
+// explanation, once shown, read as static text.
+TEST(HelpScreenReaderTest, NamesDescribesAndReadsThePicturedElements) {
+    HelpWindow window(HelpPage::Start);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto reader = [&window](const char* name) {
+        QAccessibleInterface* element =
+            QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(name));
+        EXPECT_NE(element, nullptr) << name;
+        return element;
+    };
+    struct Case {
+        const char* element;
+        QString name;
+        QString description;
+    };
+    const Case cases[] = {
+        {"Label4", "Novo",
+         "Para colocar seu nome na lista. Digite-o no quadro; máximo de 8 caracteres e sem "
+         "espaços."},
+        {"List1", "lista com Ana, Roberto",
+         "Clique em seu nome, para PROSSEGUIR ou para EXCLUÍ-LO."},
+        {"Label7", "Sair", "Sai do programa"},
+        {"Frame1", "Quem é você?", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        QAccessibleInterface* element = reader(c.element);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        EXPECT_EQ(element->text(QAccessible::Description), c.description);
+    }
+
+    QAccessibleInterface* explanation = reader("Label8");
+    ASSERT_NE(explanation, nullptr);
+    EXPECT_EQ(explanation->role(), QAccessible::StaticText);
+    EXPECT_TRUE(explanation->state().invisible);
+    window.findChild<QWidget*>("Label4")->setFocus();
+    EXPECT_FALSE(explanation->state().invisible);
+    EXPECT_EQ(explanation->text(QAccessible::Name),
+              "Para colocar seu nome na lista. Digite-o no quadro; máximo de 8 caracteres e sem "
+              "espaços.");
+}
 
 // --- The windows ------------------------------------------------------------
 
