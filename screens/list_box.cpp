@@ -5,21 +5,7 @@
 
 namespace rolmena {
 
-namespace {
-
-// Counts a program change for as long as it lives.
-class ProgramChange {
-  public:
-    explicit ProgramChange(int& counter) : counter_(counter) { ++counter_; }
-    ~ProgramChange() { --counter_; }
-    ProgramChange(const ProgramChange&) = delete;
-    ProgramChange& operator=(const ProgramChange&) = delete;
-
-  private:
-    int& counter_;
-};
-
-}  // namespace
+using ProgramChange = ClickRules::ProgramChange;
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -33,18 +19,18 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void ListBox::SetItems(const QStringList& items) {
-    const ProgramChange change(programChanges_);
+    const ProgramChange change(clicks_);
     clear();
     addItems(items);
 }
 
 void ListBox::InsertItem(int row, const QString& text) {
-    const ProgramChange change(programChanges_);
+    const ProgramChange change(clicks_);
     insertItem(row, text);
 }
 
 void ListBox::RemoveItem(int row) {
-    const ProgramChange change(programChanges_);
+    const ProgramChange change(clicks_);
     delete takeItem(row);
 }
 
@@ -55,7 +41,7 @@ bool ListBox::SelectText(const QString& text) {
     }
     const int target = row(found.front());
     {
-        const ProgramChange change(programChanges_);
+        const ProgramChange change(clicks_);
         setCurrentRow(target, QItemSelectionModel::ClearAndSelect);
     }
     scrollToItem(found.front());
@@ -87,7 +73,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
                 return;
             }
             {
-                const ProgramChange change(programChanges_);
+                const ProgramChange change(clicks_);
                 setCurrentRow(chosen, QItemSelectionModel::ClearAndSelect);
             }
             emit Click(chosen);
@@ -99,17 +85,16 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
             return;
         default: {
             // The highlight follows the keys; nothing is chosen yet.
-            const ProgramChange browsing(programChanges_);
+            const ProgramChange browsing(clicks_);
             QListWidget::keyPressEvent(event);
         }
     }
 }
 
 void ListBox::OnSelectionChanged() {
-    if (programChanges_ > 0) {
+    if (!clicks_.SelectionChanged()) {
         return;
     }
-    selectionChangedByPress_ = true;
     const int selected = SelectedRow();
     if (selected >= 0) {
         emit Click(selected);
@@ -117,7 +102,7 @@ void ListBox::OnSelectionChanged() {
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
-    selectionChangedByPress_ = false;
+    clicks_.Pressed();
     QListWidget::mousePressEvent(event);
 }
 
@@ -128,10 +113,9 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     const bool onSelectedItem = event->button() == Qt::LeftButton &&
                                 itemAt(event->position().toPoint()) != nullptr &&
                                 row(itemAt(event->position().toPoint())) == SelectedRow();
-    if (!selectionChangedByPress_ && onSelectedItem) {
+    if (clicks_.Released(onSelectedItem)) {
         emit Click(SelectedRow());
     }
-    selectionChangedByPress_ = false;
 }
 
 }  // namespace rolmena

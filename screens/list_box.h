@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QStringList>
 
+#include "screens/click_rules.h"
+
 namespace rolmena {
 
 // A list box whose Click means what the screens rely on: an item became the
@@ -43,8 +45,7 @@ class ListBox : public QListWidget {
   private:
     void OnSelectionChanged();
 
-    int programChanges_ = 0;  // > 0 while the program rewrites the items
-    bool selectionChangedByPress_ = false;
+    ClickRules clicks_;
     bool confirmsChoice_ = false;
 };
 

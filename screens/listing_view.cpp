@@ -98,11 +98,11 @@ void ListingView::ProgramChangeEnds() {
     clearSelection();
     setCurrentIndex(QModelIndex());
     scrollToTop();
-    --programChanges_;
+    clicks_.ProgramChangeEnds();
 }
 
 void ListingView::ShowSelected(int row) {
-    ProgramChangeStarts();
+    const ClickRules::ProgramChange change(clicks_);
     if (model() != nullptr && row >= 0 && row < model()->rowCount()) {
         const QModelIndex index = model()->index(row, 0);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -111,7 +111,6 @@ void ListingView::ShowSelected(int row) {
         clearSelection();
         setCurrentIndex(QModelIndex());
     }
-    --programChanges_;
 }
 
 int ListingView::SelectedRow() const {
@@ -121,10 +120,9 @@ int ListingView::SelectedRow() const {
 }
 
 void ListingView::OnSelectionChanged() {
-    if (programChanges_ > 0) {
+    if (!clicks_.SelectionChanged()) {
         return;
     }
-    selectionChangedByPress_ = true;
     const int selected = SelectedRow();
     if (selected >= 0) {
         emit Click(selected);
@@ -132,7 +130,7 @@ void ListingView::OnSelectionChanged() {
 }
 
 void ListingView::mousePressEvent(QMouseEvent* event) {
-    selectionChangedByPress_ = false;
+    clicks_.Pressed();
     QListView::mousePressEvent(event);
 }
 
@@ -143,10 +141,9 @@ void ListingView::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex under = indexAt(event->position().toPoint());
     const bool onSelectedRow =
         event->button() == Qt::LeftButton && under.isValid() && under.row() == SelectedRow();
-    if (!selectionChangedByPress_ && onSelectedRow) {
+    if (clicks_.Released(onSelectedRow)) {
         emit Click(SelectedRow());
     }
-    selectionChangedByPress_ = false;
 }
 
 }  // namespace rolmena

@@ -4,6 +4,7 @@
 #include <QListView>
 
 #include "core/listing.h"
+#include "screens/click_rules.h"
 
 namespace rolmena {
 
@@ -68,11 +69,10 @@ class ListingView : public QListView {
 
   private:
     void OnSelectionChanged();
-    void ProgramChangeStarts() { ++programChanges_; }
+    void ProgramChangeStarts() { clicks_.ProgramChangeStarts(); }
     void ProgramChangeEnds();
 
-    int programChanges_ = 0;  // > 0 while the model changes
-    bool selectionChangedByPress_ = false;
+    ClickRules clicks_;
 };
 
 }  // namespace rolmena
