@@ -13,6 +13,22 @@ struct DateTime {
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// A wall-clock time to the minute, in no particular time zone: what moments
+// of the program are compared and counted in.
+using LocalMinute = std::chrono::local_time<std::chrono::minutes>;
+
+inline LocalMinute ToLocalMinute(const DateTime& moment) {
+    return std::chrono::local_days{moment.date} + std::chrono::hours{moment.hour} +
+           std::chrono::minutes{moment.minute};
+}
+
+inline DateTime FromLocalMinute(LocalMinute moment) {
+    const auto day = std::chrono::floor<std::chrono::days>(moment);
+    const std::chrono::minutes time = moment - day;
+    return DateTime{std::chrono::year_month_day{day}, int(time.count() / 60),
+                    int(time.count() % 60)};
+}
+
 // The current date and time, read afresh on every call.
 class Clock {
   public:

@@ -24,6 +24,10 @@ packages=(
   xauth
   # Reading close requests from the X11 window system
   libxcb1-dev
+  # Writing calendar files (iCalendar), with the zones of the system's
+  # time zone database
+  libical-dev
+  tzdata
 )
 
 if [ "${1:-}" = "--tests" ]; then
@@ -34,6 +38,8 @@ if [ "${1:-}" = "--tests" ]; then
     cups-daemon
     # Reading printed PDF files back
     poppler-utils
+    # The reminder tests run a D-Bus session bus of their own
+    dbus-daemon
     # Installing and packaging: the validators, the man page index, cpack's
     # dependency finder
     desktop-file-utils
