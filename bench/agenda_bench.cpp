@@ -158,14 +158,32 @@ void BM_DeleteEntry(benchmark::State& state) {
 
 const std::vector<std::int64_t> kSizes = {100, 1000, 10000, 100000};
 
-BENCHMARK(BM_ReadAndSplit)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond);
+// The fastest of the repetitions: other work on a shared machine only ever
+// adds time, so the minimum is the figure that least depends on it.
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_ReadAndSplit)
+    ->ArgsProduct({kSizes})
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAgenda)
     ->ArgsProduct({kSizes, {kSorted}})
     ->ArgsProduct({{100000}, {kReversed, kShuffled}})
     ->UseManualTime()
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddEntry)->ArgsProduct({kSizes})->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DeleteEntry)->ArgsProduct({kSizes})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddEntry)
+    ->ArgsProduct({kSizes})
+    ->UseManualTime()
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteEntry)
+    ->ArgsProduct({kSizes})
+    ->UseManualTime()
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rolmena

@@ -35,11 +35,11 @@ inline std::vector<std::string> SortedLines(int n) {
                                      .kind = i % 3 == 0 ? EntryKind::Special : EntryKind::Normal}));
     }
     Listing listing;
-    std::vector<Listing::RestoredEntry> entries;
-    for (std::string& key : keys) {
-        std::string line = DisplayLineFromKey(key);
-        entries.push_back({std::move(key), std::move(line)});
+    Listing::RestoredEntries entries;
+    for (const std::string& key : keys) {
+        entries.lines.push_back(DisplayLineFromKey(key));
     }
+    entries.keys = std::move(keys);
     listing.Restore(std::move(entries));
     return listing.Lines();
 }

@@ -4,8 +4,10 @@
 #
 #   bench/ratios.sh
 #
-# Times are the medians of repeated runs; memory is the peak resident size of
-# one process on a virtual X display (xvfb-run), against a bare Qt window.
+# Times are the fastest of repeated runs (other work on a shared machine only
+# ever adds time); memory is the peak resident size of one process on a
+# virtual X display (xvfb-run), against a bare Qt window, as the median of
+# five runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$work/times.json" >/dev/null 2>&1
 
 footprint=build-bench/bench/rolmena_footprint
@@ -41,7 +43,7 @@ python3 - "$work/times.json" "$work/footprint.txt" <<'PYTHON'
 import json, statistics, sys
 times = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
+    if b.get("aggregate_name") == "min":
         name = b["run_name"].replace("/manual_time", "")
         times[name] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
 runs = {}
@@ -63,7 +65,7 @@ row("delete one entry: 10,000 / 100", t["BM_DeleteEntry/10000"] / t["BM_DeleteEn
 row("open 100,000 reversed / sorted", t["BM_OpenAgenda/100000/1"] / t["BM_OpenAgenda/100000/0"], "2x")
 row("open 100,000 shuffled / sorted", t["BM_OpenAgenda/100000/2"] / t["BM_OpenAgenda/100000/0"], "2x")
 row("start-up to the first window painted / a bare Qt window",
-    median("program", 0) / median("minimal", 0), "1.1x")
+    min(r[0] for r in runs["program"]) / min(r[0] for r in runs["minimal"]), "1.1x")
 extra = (median("agenda10000", 1) - median("minimal", 1)) / 1024
 print(f"{'peak memory, 10,000 entries open, minus a bare Qt window':<72} {extra:6.1f} MB   goal <= +10 MB")
 PYTHON

@@ -1,5 +1,6 @@
 #include "core/counted_list_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -149,6 +150,11 @@ CountedListContents ParseCountedListContents(std::string_view bytes) {
         }
     }
 
+    // Room for the counted items at once; a count larger than the file
+    // could hold reserves no more than its size allows.
+    if (count) {
+        contents.items.reserve(std::min<std::size_t>(std::size_t(*count), bytes.size() / 2));
+    }
     for (int read = 0; !count || read < *count; ++read) {
         SkipBlanks(bytes, pos);
         if (pos >= bytes.size()) {

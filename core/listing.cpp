@@ -235,45 +235,66 @@ void Listing::RemoveObserver(ListingObserver* observer) {
     std::erase(observers_, observer);
 }
 
-void Listing::Restore(std::vector<RestoredEntry> entries) {
-    // Sorted once, stably, by index: a file written by the program is in key
-    // order already and costs one pass; any other order costs n log n
-    // comparisons, most of them decided by the keys' date and time alone.
-    struct Place {
-        SortPrefix prefix;
-        std::uint32_t index;
-    };
-    std::vector<Place> order;
-    order.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        order.push_back({PrefixOf(entries[i].key), static_cast<std::uint32_t>(i)});
+void Listing::Restore(RestoredEntries entries) {
+    std::vector<std::string>& keys = entries.keys;
+    std::vector<std::string>& lines = entries.lines;
+    if (keys.size() != lines.size()) {
+        throw std::invalid_argument("every restored key needs its line");
     }
-    const auto less = [&entries](const Place& a, const Place& b) {
-        if (a.prefix.usable && b.prefix.usable && a.prefix.value != b.prefix.value) {
-            return a.prefix.value < b.prefix.value;
+    // Most comparisons are decided by the keys' date and time alone.
+    const auto less = [](const SortPrefix& a, std::string_view aKey, const SortPrefix& b,
+                         std::string_view bKey) {
+        if (a.usable && b.usable && a.value != b.value) {
+            return a.value < b.value;
         }
-        return win1252::Less(entries[a.index].key, entries[b.index].key);
+        return win1252::Less(aKey, bKey);
     };
-    if (!std::is_sorted(order.begin(), order.end(), less)) {
-        std::stable_sort(order.begin(), order.end(), less);
+    // A file written by the program is in key order already and costs one
+    // pass, which also finds whether every line is the one its key gives;
+    // any other order is sorted once, stably, each line with its key.
+    bool inOrder = true;
+    bool linesFollowKeys = true;
+    SortPrefix previous;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const SortPrefix prefix = PrefixOf(keys[i]);
+        if (inOrder && i > 0 && less(prefix, keys[i], previous, keys[i - 1])) {
+            inOrder = false;
+        }
+        previous = prefix;
+        if (linesFollowKeys) {
+            linesFollowKeys = LineFollowsKey(lines[i], keys[i]);
+        }
+    }
+    if (!inOrder) {
+        struct Place {
+            SortPrefix prefix;
+            std::uint32_t index;
+        };
+        std::vector<Place> order;
+        order.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            order.push_back({PrefixOf(keys[i]), static_cast<std::uint32_t>(i)});
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys, &less](const Place& a, const Place& b) {
+                             return less(a.prefix, keys[a.index], b.prefix, keys[b.index]);
+                         });
+        RestoredEntries sorted;
+        sorted.keys.reserve(order.size());
+        sorted.lines.reserve(order.size());
+        for (const Place& place : order) {
+            sorted.keys.push_back(std::move(keys[place.index]));
+            sorted.lines.push_back(std::move(lines[place.index]));
+        }
+        entries = std::move(sorted);
     }
 
     Tell([](ListingObserver& observer) { observer.BeforeReset(); });
-    std::vector<std::string> keys;
-    keys.reserve(entries.size());
-    lines_.clear();
-    lines_.reserve(entries.size());
-    linesFollowKeys_ = true;
-    for (const Place& place : order) {
-        RestoredEntry& entry = entries[place.index];
-        if (linesFollowKeys_) {
-            linesFollowKeys_ = LineFollowsKey(entry.line, entry.key);
-        }
-        keys.push_back(std::move(entry.key));
-        lines_.push_back(std::move(entry.line));
-    }
-    // Already in order: the sorted list keeps them where they stand.
-    keys_ = SortedTextList(std::move(keys));
+    linesFollowKeys_ = linesFollowKeys;
+    // In the list's own order: the comparison above is the list's, made
+    // quicker by the date and time packed into a number.
+    keys_ = SortedTextList::FromOrdered(std::move(keys));
+    lines_ = std::move(lines);
     Tell([](ListingObserver& observer) { observer.AfterReset(); });
 }
 

@@ -133,11 +133,15 @@ class Listing {
     // file. They are put in key order once, equal keys keeping the order they
     // came in, so display line i is always the line of key i, whatever the
     // order of the file.
-    struct RestoredEntry {
-        std::string key;
-        std::string line;
+    //
+    // Keys and lines come in two lists of equal length, key i with line i:
+    // a file already in order hands both over without a copy. Lists of
+    // different lengths throw std::invalid_argument and change nothing.
+    struct RestoredEntries {
+        std::vector<std::string> keys;
+        std::vector<std::string> lines;
     };
-    void Restore(std::vector<RestoredEntry> entries);
+    void Restore(RestoredEntries entries);
 
     // Observers are told of every later change; they must outlive the listing
     // or be removed first.

@@ -167,9 +167,13 @@ bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing
     const std::string yearDigits = YearDigits(now);
     const std::string nextYearDigits = NextYearDigits(yearDigits);
     const std::string nowComparison = NowComparisonText(now);
-    std::vector<Listing::RestoredEntry> entries;
-    entries.reserve(lines.size());
-    for (std::string& line : lines) {
+    // The lines that stay move forward in the file's own list, which then
+    // goes to the listing whole: no line is copied.
+    std::vector<std::string> keys;
+    keys.reserve(lines.size());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        std::string& line = lines[at];
         const std::optional<LineReading> reading = ReadLine(line, yearDigits, nextYearDigits);
         if (!reading || reading->reshaped) {
             clean = false;
@@ -196,10 +200,14 @@ bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing
                 continue;
             }
         }
-        std::string key = KeyOf(line, monthText);
-        entries.push_back({std::move(key), std::move(line)});
+        keys.push_back(KeyOf(line, monthText));
+        if (kept != at) {
+            lines[kept] = std::move(line);
+        }
+        ++kept;
     }
-    listing.Restore(std::move(entries));
+    lines.resize(kept);
+    listing.Restore({std::move(keys), std::move(lines)});
     return clean;
 }
 

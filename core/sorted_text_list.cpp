@@ -17,6 +17,12 @@ SortedTextList::SortedTextList(std::vector<std::string> texts) : items_(std::mov
     }
 }
 
+SortedTextList SortedTextList::FromOrdered(std::vector<std::string> texts) {
+    SortedTextList list;
+    list.items_ = std::move(texts);
+    return list;
+}
+
 std::size_t SortedTextList::InsertionPoint(std::string_view text) const {
     const auto position = std::upper_bound(
         items_.begin(), items_.end(), text,

@@ -16,6 +16,9 @@ class SortedTextList {
     // Sorts the texts once, keeping the order of equal texts: the same list
     // as inserting them one by one, in O(n log n) whatever their order.
     explicit SortedTextList(std::vector<std::string> texts);
+    // Texts that the caller has just put in that order itself, so that they
+    // are not compared all over again.
+    static SortedTextList FromOrdered(std::vector<std::string> texts);
 
     // Inserts the text at its sorted position and returns that position.
     std::size_t Insert(std::string text);

@@ -16,29 +16,8 @@ constexpr std::array<char32_t, 32> kHighControlRange = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-using ByteTable = std::array<unsigned char, 256>;
-
-constexpr ByteTable MakeUpperTable() {
-    ByteTable table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        table[byte] = static_cast<unsigned char>(byte);
-    }
-    for (int byte = 'a'; byte <= 'z'; ++byte) {
-        table[byte] = static_cast<unsigned char>(byte - 0x20);
-    }
-    for (int byte = 0xE0; byte <= 0xFE; ++byte) {
-        if (byte != 0xF7) {  // the division sign is no letter
-            table[byte] = static_cast<unsigned char>(byte - 0x20);
-        }
-    }
-    table[0x9A] = 0x8A;  // š
-    table[0x9C] = 0x8C;  // œ
-    table[0x9E] = 0x8E;  // ž
-    table[0xFF] = 0x9F;  // ÿ
-    return table;
-}
-
-constexpr ByteTable kUpper = MakeUpperTable();
+using detail::ByteTable;
+using detail::kUpper;
 
 // First-level sort weight: the capital of the plain letter, so that accents
 // only decide between texts that are otherwise equal.
@@ -148,10 +127,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view utf8, std::size_t& pos) {
 }
 
 }  // namespace
-
-char ToUpper(char c) {
-    return static_cast<char>(kUpper[Byte(c)]);
-}
 
 std::string ToUpper(std::string_view text) {
     std::string upper(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,41 @@
 // screens and the printer speak UTF-8; these helpers convert at that border.
 namespace rolmena::win1252 {
 
+namespace detail {
+
+using ByteTable = std::array<unsigned char, 256>;
+
+constexpr ByteTable MakeUpperTable() {
+    ByteTable table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[byte] = static_cast<unsigned char>(byte);
+    }
+    for (int byte = 'a'; byte <= 'z'; ++byte) {
+        table[byte] = static_cast<unsigned char>(byte - 0x20);
+    }
+    for (int byte = 0xE0; byte <= 0xFE; ++byte) {
+        if (byte != 0xF7) {  // the division sign is no letter
+            table[byte] = static_cast<unsigned char>(byte - 0x20);
+        }
+    }
+    table[0x9A] = 0x8A;  // š
+    table[0x9C] = 0x8C;  // œ
+    table[0x9E] = 0x8E;  // ž
+    table[0xFF] = 0x9F;  // ÿ
+    return table;
+}
+
+// In the header, so that the loops that capitalise or compare a whole line
+// look each character up in place.
+inline constexpr ByteTable kUpper = MakeUpperTable();
+
+}  // namespace detail
+
 // The character as a capital: a-z, the accented letters (á→Á, ç→Ç, ã→Ã, ÿ→Ÿ)
 // and š, œ, ž. Letters without a capital in the code page (ß, µ) stay.
-char ToUpper(char c);
+inline char ToUpper(char c) {
+    return static_cast<char>(detail::kUpper[static_cast<unsigned char>(c)]);
+}
 std::string ToUpper(std::string_view text);
 
 // The ordering of every sorted list of the program: case-insensitive, with an

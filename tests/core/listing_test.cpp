@@ -388,7 +388,8 @@ TEST(ListingRestore, PutsEachLineWithItsKeyInKeyOrder) {
     // Restored in an order that is not the keys' own; keys equal but for
     // their letter case keep the order they came in.
     Listing listing;
-    listing.Restore({{lateKey, lateLine}, {twinKey, twinLine}, {earlyKey, earlyLine}});
+    listing.Restore(
+        {.keys = {lateKey, twinKey, earlyKey}, .lines = {lateLine, twinLine, earlyLine}});
     EXPECT_EQ(listing.Lines(), (std::vector<std::string>{twinLine, earlyLine, lateLine}));
     EXPECT_EQ(listing.Keys().Items(), (std::vector<std::string>{twinKey, earlyKey, lateKey}));
 
@@ -397,9 +398,19 @@ TEST(ListingRestore, PutsEachLineWithItsKeyInKeyOrder) {
     EXPECT_EQ(listing.Lines(), (std::vector<std::string>{twinLine, earlyLine, lateLine}));
 
     // Restoring again replaces what was there.
-    listing.Restore({{earlyKey, earlyLine}});
+    listing.Restore({.keys = {earlyKey}, .lines = {earlyLine}});
     EXPECT_EQ(listing.Lines(), std::vector<std::string>{earlyLine});
     EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{earlyKey});
+}
+
+TEST(ListingRestore, KeysWithoutTheirLinesAreRefusedAndChangeNothing) {
+    const std::string key = "02 16  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    const std::string line = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
+    Listing listing;
+    listing.Restore({.keys = {key}, .lines = {line}});
+    EXPECT_THROW(listing.Restore({.keys = {key, key}, .lines = {line}}), std::invalid_argument);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{line});
+    EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{key});
 }
 
 // What a view is told: one row for each add or delete, a reset for a restore,
@@ -431,7 +442,7 @@ TEST(ListingObserver, HearsOneRowPerChange) {
         Listing listing;
         Recorder recorder;
         listing.AddObserver(&recorder);
-        listing.Restore({{key, restored}});
+        listing.Restore({.keys = {key}, .lines = {restored}});
         ASSERT_EQ(listing.Add({.month = 2, .day = 17, .programme = "Um"}, now, dialogs),
                   AddResult::Added);
         ASSERT_EQ(listing.Add({.month = 2, .day = 16, .programme = "Dois"}, now, dialogs),
