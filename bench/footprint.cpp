@@ -1,7 +1,11 @@
 // A probe for the figures a benchmark loop cannot give: what one process
 // needs to show its first window, in time and in peak resident memory.
 //
-//   rolmena_footprint minimal         a bare Qt Widgets window
+//   rolmena_footprint minimal         Qt's own hello world: one push button
+//                                     with text, in a window of the start
+//                                     screen's size
+//   rolmena_footprint bare            an empty Qt Widgets window, which draws
+//                                     no text and so loads no font
 //   rolmena_footprint program         the program's first window
 //   rolmena_footprint write N DIR     writes Ana's listing of N entries into DIR
 //   rolmena_footprint agenda DIR      the agenda open on Ana's listing in DIR
@@ -11,6 +15,7 @@
 // nothing to the figures of the one that opens it.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
@@ -75,8 +80,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<rolmena::ScreenFlow> flow;
     std::unique_ptr<QWidget> bare;
 
-    if (mode == "minimal") {
-        bare = std::make_unique<QWidget>();
+    if (mode == "minimal" || mode == "bare") {
+        bare = mode == "minimal"
+                   ? std::make_unique<QPushButton>(QStringLiteral("Hello world!"))
+                   : std::make_unique<QWidget>();
         bare->resize(526, 348);
         bare->show();
         Painted(bare.get());

@@ -6,8 +6,9 @@
 #
 # Times are the fastest of repeated runs (other work on a shared machine only
 # ever adds time); memory is the peak resident size of one process on a
-# virtual X display (xvfb-run), against a bare Qt window, as the median of
-# five runs.
+# virtual X display (xvfb-run), as the median of five runs. The minimal Qt
+# Widgets window is Qt's own hello world (a push button with text); figures
+# against an empty window, which loads no font, follow for comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +36,8 @@ footprint=build-bench/bench/rolmena_footprint
 xvfb-run -a bash -c "
   for run in 1 2 3 4 5; do
     echo minimal \$($footprint minimal 2>/dev/null)
+    echo bare \$($footprint bare 2>/dev/null)
+    echo agenda100 \$($footprint agenda $work/100 2>/dev/null)
     echo program \$($footprint program 2>/dev/null)
     echo agenda10000 \$($footprint agenda $work/10000 2>/dev/null)
   done" >"$work/footprint.txt"
@@ -52,8 +55,8 @@ for line in open(sys.argv[2]):
     runs.setdefault(what, []).append((float(ms), int(kb)))
 median = lambda what, i: statistics.median(r[i] for r in runs[what])
 
-def row(what, ratio, goal):
-    print(f"{what:<72} {ratio:7.2f}x   goal <= {goal}")
+def row(what, ratio, goal=None):
+    print(f"{what:<72} {ratio:7.2f}x" + (f"   goal <= {goal}" if goal else ""))
 
 t = times
 row("open: what 10,000 entries add (10,000 minus 100) / read and split 10,000",
@@ -64,8 +67,18 @@ row("add one entry: 10,000 / 100", t["BM_AddEntry/10000"] / t["BM_AddEntry/100"]
 row("delete one entry: 10,000 / 100", t["BM_DeleteEntry/10000"] / t["BM_DeleteEntry/100"], "2x")
 row("open 100,000 reversed / sorted", t["BM_OpenAgenda/100000/1"] / t["BM_OpenAgenda/100000/0"], "2x")
 row("open 100,000 shuffled / sorted", t["BM_OpenAgenda/100000/2"] / t["BM_OpenAgenda/100000/0"], "2x")
-row("start-up to the first window painted / a bare Qt window",
-    min(r[0] for r in runs["program"]) / min(r[0] for r in runs["minimal"]), "1.1x")
-extra = (median("agenda10000", 1) - median("minimal", 1)) / 1024
-print(f"{'peak memory, 10,000 entries open, minus a bare Qt window':<72} {extra:6.1f} MB   goal <= +10 MB")
+fastest = lambda what: min(r[0] for r in runs[what])
+megabytes = lambda what, base: (median(what, 1) - median(base, 1)) / 1024
+row("start-up to the first window painted / a minimal Qt Widgets window",
+    fastest("program") / fastest("minimal"), "1.1x")
+print(f"{'peak memory, 10,000 entries open, minus a minimal Qt Widgets window':<72} "
+      f"{megabytes('agenda10000', 'minimal'):6.1f} MB   goal <= +10 MB")
+print()
+print("For comparison:")
+row("start-up to the first window painted / an empty Qt window", fastest("program") / fastest("bare"))
+for what, base, label in [
+        ("agenda10000", "bare", "peak memory, 10,000 entries open, minus an empty Qt window"),
+        ("agenda100", "minimal", "peak memory, 100 entries open, minus a minimal Qt Widgets window"),
+        ("agenda10000", "agenda100", "peak memory, 10,000 entries open, minus 100 entries open")]:
+    print(f"{label:<72} {megabytes(what, base):6.1f} MB")
 PYTHON
