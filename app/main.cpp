@@ -4,17 +4,21 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
+#include "app/export_command.h"
 #include "build_info.h"
 #include "core/data_files.h"
 #include "platform/qt/close_requests.h"
 #include "platform/qt/data_directory.h"
+#include "platform/qt/dbus_notifier.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/start_up_failure.h"
 #include "platform/qt/system_clock.h"
 #include "platform/qt/termination_requests.h"
+#include "platform/qt/timer_alarm_clock.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_translations.h"
@@ -47,11 +51,17 @@ void DescribeCommandLine(QCommandLineParser& parser) {
         "Personal TV listings and appointments for the household (interface in Portuguese)."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("export-ics"),
+        QStringLiteral("Writes the listing of NAME to FILE as an iCalendar file for calendar "
+                       "programs, and exits: rolmena --export-ics NAME FILE"),
+        QStringLiteral("NAME")));
 }
 
-// --help and --version answer on the terminal and end the program before the
-// window system is reached, so they need no display and open no window.
-void AnswerHelpOrVersion(int argc, char* argv[]) {
+// --help, --version and --export-ics answer on the terminal and end the
+// program before the window system is reached, so they need no display and
+// open no window. The exit code of an export, when one was asked for.
+std::optional<int> AnswerOnTheTerminal(int argc, char* argv[]) {
     QCommandLineParser parser;
     DescribeCommandLine(parser);
     QStringList arguments;
@@ -66,6 +76,11 @@ void AnswerHelpOrVersion(int argc, char* argv[]) {
         const QCoreApplication terminalOnly(argc, argv);
         parser.process(terminalOnly);  // prints and exits
     }
+    if (parser.isSet(QStringLiteral("export-ics"))) {
+        const QCoreApplication terminalOnly(argc, argv);
+        return rolmena::ExportFromCommandLine(parser);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -73,7 +88,9 @@ void AnswerHelpOrVersion(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Rolmena"));
     QApplication::setApplicationVersion(QString::fromLatin1(rolmena::build_info::kVersion));
-    AnswerHelpOrVersion(argc, argv);
+    if (const std::optional<int> exported = AnswerOnTheTerminal(argc, argv)) {
+        return *exported;
+    }
 
     rolmena::ReportStartUpFailurePlainly();
     QApplication application(argc, argv);
@@ -118,7 +135,11 @@ int main(int argc, char* argv[]) {
 
     rolmena::SystemClock clock;
     rolmena::QtPrintDevices printers;
-    rolmena::ScreenFlow flow(rolmena::Services{dialogs, clock, printers, dataDirectory});
+    rolmena::DBusNotifier notifier(QDBusConnection::sessionBus(),
+                                   QString::fromLatin1(rolmena::build_info::kApplicationId));
+    rolmena::TimerAlarmClock alarms;
+    rolmena::ScreenFlow flow(
+        rolmena::Services{dialogs, clock, printers, dataDirectory, &notifier, &alarms});
 
     QObject::connect(&flow, &rolmena::ScreenFlow::Finished, &application, &QApplication::quit,
                      Qt::QueuedConnection);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "core/listing.h"
+#include "core/sorted_text_list.h"
+
+class QAction;
+class QMainWindow;
+
+namespace rolmena {
+
+class DesktopReminders;
+class ScreenFlow;
+
+// The agenda's "&Calendário" menu: the listing exported as an iCalendar file
+// that calendar programs import, and the desktop reminders of the open
+// listing, on or off as the user last left them.
+class CalendarMenu : public QObject {
+    Q_OBJECT
+
+  public:
+    // Adds the menu to the window's menu bar, after what is there. The
+    // listing and the channels must outlive the menu.
+    CalendarMenu(QMainWindow& window, ScreenFlow& flow, Listing& listing,
+                 const SortedTextList& channels);
+    ~CalendarMenu() override;
+
+    // The listing has been read: its reminders start, if they are on.
+    void ListingOpened();
+
+    // Whether reminders are on, as remembered between runs (on at first).
+    static bool RemindersOn();
+
+  private:
+    void Export();
+    void SetReminders(bool on);
+    void FollowSetting();
+
+    ScreenFlow& flow_;
+    Listing& listing_;
+    const SortedTextList& channels_;
+    QAction* reminders_ = nullptr;
+    bool opened_ = false;
+    std::unique_ptr<DesktopReminders> running_;
+};
+
+}  // namespace rolmena
