@@ -12,9 +12,7 @@ namespace rolmena {
 
 namespace {
 
-constexpr int kNoListing = 1;
-constexpr int kCannotRead = 1;
-constexpr int kCannotWrite = 1;
+constexpr int kFailed = 1;
 
 std::string Quoted(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
@@ -38,8 +36,8 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
     const std::string shownName(ownerUtf8);
     const std::optional<std::string> owner = win1252::FromUtf8(ownerUtf8);
     const auto noListing = [&] {
-        return ExportOutcome{kNoListing, "Não há listagem de \"" + shownName + "\" em " +
-                                             Quoted(dataDirectory) + "."};
+        return ExportOutcome{
+            kFailed, "Não há listagem de \"" + shownName + "\" em " + Quoted(dataDirectory) + "."};
     };
     if (!owner || !IsPlainFileName(*owner)) {
         return noListing();
@@ -60,8 +58,8 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
         // opens; only the program itself keeps a copy of a damaged file.
         static_cast<void>(LoadListing(listingFile, now, listing));
     } catch (const FileError& failure) {
-        return {kCannotRead, "Não foi possível ler o arquivo " + Quoted(failure.Path()) + ": " +
-                                 failure.Reason()};
+        return {kFailed, "Não foi possível ler o arquivo " + Quoted(failure.Path()) + ": " +
+                             failure.Reason()};
     }
     try {
         static_cast<void>(LoadChannels(dataDirectory, channels));
@@ -71,8 +69,8 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
     try {
         ExportListing(file, *owner, listing, channels, now, timeZone);
     } catch (const FileError& failure) {
-        return {kCannotWrite, "Não foi possível gravar o arquivo " + Quoted(failure.Path()) + ": " +
-                                  failure.Reason()};
+        return {kFailed, "Não foi possível gravar o arquivo " + Quoted(failure.Path()) + ": " +
+                             failure.Reason()};
     }
     return {};
 }

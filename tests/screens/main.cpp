@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -27,6 +28,10 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 // The screens run for real on Qt's offscreen platform, in the program's own
 // style, with dates written the Brazilian way.
 int main(int argc, char* argv[]) {
+    // The user's settings stay out of reach: the tests keep theirs, and those
+    // of every program they start, in a folder of their own.
+    const QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

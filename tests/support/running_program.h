@@ -11,7 +11,8 @@
 #include <string>
 
 // The real program in a process of its own, on Qt's offscreen platform, with
-// its home and its data directory inside a test's temporary directory. Needs
+// its home, its data and settings directories inside a test's temporary
+// directory and no session bus. Needs
 // ROLMENA_BINARY, the path of the program built beside the tests.
 namespace rolmena::testing {
 
@@ -22,6 +23,11 @@ class RunningProgram {
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("HOME", QString::fromStdString(home.string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        // Off the desktop's session bus: a reminder never reaches the desktop
+        // the tests run on.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS",
+                           QString::fromStdString("unix:path=" + (home / "no-bus").string()));
         process_.setProcessEnvironment(environment);
         process_.setReadChannel(QProcess::StandardError);
     }
@@ -55,7 +61,7 @@ class RunningProgram {
     // Starts the program with the requests to terminate blocked, as it
     // inherits this thread's mask: a request sent before it listens waits for
     // it instead of killing it.
-    bool Start() {
+    bool Start(const QStringList& arguments = {}) {
         sigset_t requests;
         sigemptyset(&requests);
         for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
@@ -65,7 +71,7 @@ class RunningProgram {
         if (pthread_sigmask(SIG_BLOCK, &requests, &previous) != 0) {
             return false;
         }
-        process_.start(QStringLiteral(ROLMENA_BINARY), {});
+        process_.start(QStringLiteral(ROLMENA_BINARY), arguments);
         const bool started = process_.waitForStarted(10000);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return started;
