@@ -23,20 +23,63 @@ SortedTextList DefaultAgendaList() {
 }
 
 TEST(ChannelCatalogue, DefaultListIsTheSortedCatalogueWithItsExactTexts) {
+    // Runs of spaces and the trailing space belong to the names (008, 022,
+    // 023, 054); accented names are Windows-1252, one byte a letter.
+    const char* const catalogue[] = {
+        "000 - Compromissos",
+        "003 - Record",
+        "006 - Manchete",
+        "008 - SBT -  Alterosa",
+        "010 - Bandeirantes",
+        "011 - TV Minas",
+        "013 - Rede Globo",
+        "014 - CNT - Curitiba",
+        "015 - Canal 15",
+        "016 - CNN",
+        "017 - TNT",
+        "018 - CUL - Cultura SP",
+        "019 - TVE - Espanha",
+        "020 - Canal Cidade",
+        "021 - TV Educativa RJ",
+        "022 - SPT - Shoptime ",
+        "023 - ESPN -  Internacional",
+        "024 - SPO - Sportv",
+        "025 - Canal 25",
+        "026 - RTPI - Portugal",
+        "027 - USA Networks",
+        "028 - MSW - Multishow",
+        "029 - MTV - Brasil",
+        "030 - FOX",
+        "031 - CAR - Cartoon Networks",
+        "032 - DCY - Discovery",
+        "033 - GNT",
+        "034 - DWL - Deustch Welle",
+        "035 - Rede Mulher",
+        "036 - Rede Vida",
+        "037 - WAR - Warner",
+        "038 - SNY - Sony",
+        "039 - C\xE2mara dos Deputados",
+        "040 - TVL - TV Legislativa",
+        "041 - TV Senado",
+        "042 - Universit\xE1rio",
+        "043 - Globo News",
+        "044 - Canal Comunit\xE1rio",
+        "045 - Eurochannel",
+        "046 - UNO - Teleuno",
+        "047 - CMT",
+        "048 - TC1 - Telecine 1",
+        "049 - HBO",
+        "050 - HBO2",
+        "051 - TRA - Travel Channel",
+        "052 - TLN - Telenot\xED"
+        "cias",
+        "053 - TV 5 - Canad\xE1/Fran\xE7"
+        "a",
+        "054 - ESPN -  Brasil",
+        "055 - RUR - Canal Rural",
+    };
     const Items& list = DefaultChannelList();
-    ASSERT_EQ(list.size(), 49u);
-    EXPECT_EQ(list.front(), "000 - Compromissos");
-    EXPECT_EQ(list.back(), "055 - RUR - Canal Rural");
-    // Runs of spaces and the trailing space belong to the names.
-    EXPECT_EQ(list[3], "008 - SBT -  Alterosa");
-    EXPECT_EQ(list[15], "022 - SPT - Shoptime ");
-    EXPECT_EQ(list[16], "023 - ESPN -  Internacional");
-    EXPECT_EQ(list[47], "054 - ESPN -  Brasil");
-    // Accented names are Windows-1252, one byte a letter.
-    EXPECT_EQ(list[32], "039 - C\xE2mara dos Deputados");
-    EXPECT_EQ(list[46],
-              "053 - TV 5 - Canad\xE1/Fran\xE7"
-              "a");
+    EXPECT_EQ(list, Items(std::begin(catalogue), std::end(catalogue)));
     // Already in the order a sorted list gives it, and no number twice.
     EXPECT_EQ(DefaultAgendaList().Items(), list);
     for (std::size_t i = 1; i < list.size(); ++i) {

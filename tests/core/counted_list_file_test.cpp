@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,14 @@
 #include <sys/resource.h>
 #endif
 
+#include "core/channels.h"
+#include "core/data_files.h"
 #include "core/durable_file.h"
+#include "core/listing.h"
+#include "core/listing_file.h"
+#include "core/roster.h"
+#include "platform/testing/fixed_clock.h"
+#include "platform/testing/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
@@ -380,6 +388,55 @@ TEST(CountedListFileTest, ReadingWhatCannotBeReadThrows) {
             EXPECT_EQ(error.Path(), path);
             EXPECT_FALSE(error.Reason().empty());
         }
+    }
+}
+
+// Every loader reads its whole file before it touches its list: a file that
+// cannot be read leaves the list as it was, and the next save loses nothing.
+TEST(CountedListFileTest, ALoaderLeavesItsListAsItWasWhenItsFileCannotBeRead) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const fs::path& data = dir.Path();
+    const fs::path listingFile = data / "Ana.pgl";
+    const DateTime now = At(2024y / 2 / 15, 18, 17);
+
+    WriteCountedList(PeopleFile(data), {"Ana", "Bia"});
+    Roster roster;
+    ASSERT_TRUE(roster.Load(data));
+    SortedTextList channels(DefaultChannelList());
+    Listing listing;
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(listing.Add({.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"},
+                          now, dialogs),
+              AddResult::Added);
+
+    struct Loader {
+        const char* name;
+        fs::path file;
+        std::function<void()> load;
+        std::function<Items()> list;
+    };
+    const Loader loaders[] = {
+        {"people", PeopleFile(data), [&] { (void)roster.Load(data); },
+         [&] { return roster.Names().Items(); }},
+        {"channels", ChannelFile(data), [&] { (void)LoadChannels(data, channels); },
+         [&] { return channels.Items(); }},
+        {"listing", listingFile, [&] { (void)LoadListing(listingFile, now, listing); },
+         [&] {
+             Items both = listing.Lines();
+             both.insert(both.end(), listing.Keys().begin(), listing.Keys().end());
+             return both;
+         }},
+    };
+    for (const Loader& loader : loaders) {
+        SCOPED_TRACE(loader.name);
+        const Items before = loader.list();
+        ASSERT_FALSE(before.empty());
+        // It exists as a regular file, and reading it fails.
+        fs::remove(loader.file);
+        fs::create_symlink("/proc/self/mem", loader.file);
+        EXPECT_THROW(loader.load(), FileError);
+        EXPECT_EQ(loader.list(), before);
     }
 }
 

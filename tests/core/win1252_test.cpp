@@ -30,11 +30,23 @@ TEST(Win1252Upper, CapitalisesEveryLetterOfTheCodePage) {
     }
 }
 
+// Exactly the small letters change, each into a capital that stays as it is;
+// every other byte is left alone.
 TEST(Win1252Upper, CapitalsAndNonLettersAreLeftAlone) {
+    const auto isSmallLetter = [](int byte) {
+        return (byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFF && byte != 0xF7) ||
+               byte == 0x9A || byte == 0x9C || byte == 0x9E;
+    };
     for (int byte = 0; byte < 256; ++byte) {
         const char c = static_cast<char>(byte);
         const char upper = win1252::ToUpper(c);
-        EXPECT_EQ(win1252::ToUpper(upper), upper) << "byte " << byte;
+        if (isSmallLetter(byte)) {
+            EXPECT_NE(upper, c) << "byte " << byte;
+            EXPECT_FALSE(isSmallLetter(static_cast<unsigned char>(upper))) << "byte " << byte;
+            EXPECT_EQ(win1252::ToUpper(upper), upper) << "byte " << byte;
+        } else {
+            EXPECT_EQ(upper, c) << "byte " << byte;
+        }
     }
 }
 
@@ -50,6 +62,26 @@ TEST(Win1252Compare, IgnoresCaseAndPlacesAccentedLettersBesideTheirPlainOnes) {
         "alberto", FromUtf8Literal("Álvaro"), "Ana",    FromUtf8Literal("Ána"),
         "Bruno",   FromUtf8Literal("Çarla"),  "Carlos", "Zeca"};
     EXPECT_EQ(names, expected);
+}
+
+// Letters decide first, each accented one counting as its plain letter;
+// accents decide only between texts that are otherwise equal.
+TEST(Win1252Compare, AccentsDecideOnlyBetweenOtherwiseEqualTexts) {
+    struct Case {
+        const char* lower;  // UTF-8
+        const char* higher;
+    };
+    const Case cases[] = {
+        {"Ana", "Ána"},     {"ana", "ÁNA"},     {"Jose", "José"},    {"Joao", "João"},
+        {"Ána", "Anb"},     {"Ánb", "Anc"},     {"Çarla", "Carlos"}, {"José", "Josef"},
+        {"Élcio", "Elena"}, {"Otávio", "Ôtto"},
+    };
+    for (const Case& c : cases) {
+        const std::string lower = FromUtf8Literal(c.lower);
+        const std::string higher = FromUtf8Literal(c.higher);
+        EXPECT_LT(win1252::Compare(lower, higher), 0) << c.lower << " / " << c.higher;
+        EXPECT_GT(win1252::Compare(higher, lower), 0) << c.higher << " / " << c.lower;
+    }
 }
 
 TEST(Win1252Compare, OrdersDigitsSpacesAndPrefixesByCharacterCode) {
