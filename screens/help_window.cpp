@@ -207,9 +207,7 @@ class ItemList : public QFrame {
     QColor text_;
 };
 
-// A frame: an etched box with its title set into its top border, on the
-// frame's own background. What it holds is placed from its top-left corner and
-// cut off at its edges.
+// A frame of the drawing, drawn as the screens' own frames are.
 class TitledFrame : public QWidget {
   public:
     TitledFrame(const help::Element& element, QWidget* parent)
@@ -218,20 +216,7 @@ class TitledFrame : public QWidget {
   protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
-        const QFontMetrics metrics(font());
-        const QRect box = rect().adjusted(0, metrics.height() / 2, -2, -2);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Bgr(0x00808080), 1));
-        painter.drawRect(box);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRect(box.translated(1, 1));
-
-        const int titleLeft = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
-        const QRect title(titleLeft, 0, metrics.horizontalAdvance(title_) + 2, metrics.height());
-        painter.fillRect(title, palette().color(QPalette::Window));
-        painter.setFont(font());
-        painter.setPen(text_);
-        painter.drawText(title.left() + 1, metrics.ascent(), title_);
+        DrawTitledFrame(painter, *this, title_, text_);
     }
 
   private:

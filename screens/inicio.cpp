@@ -1,7 +1,6 @@
 #include "screens/inicio.h"
 
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -28,7 +27,6 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    move(Pixels(1260), Pixels(1710));
 
     auto* form = new QWidget(this);
     SetUpForm(form, 7290, 4545, kScreenBackground);
@@ -38,21 +36,12 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Grelmo"), {1560, 360, 3975, 615},
              TitleLook(24));
 
-    auto* frame = new QGroupBox(QStringLiteral("Quem é você?"), form);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(ToPixels({960, 1440, 2895, 2655}));
-    frame->setFont(DialogFont());
-    SetBackground(frame, Bgr(kLightGrey));
-    SetTextColour(frame, Bgr(kBlack));
-
+    QWidget* frame = AddFrame(form, QStringLiteral("Frame1"), QStringLiteral("Quem é você?"),
+                              {960, 1440, 2895, 2655}, kLightGrey);
     novo_ = AddButton(frame, QStringLiteral("Command3"), QStringLiteral("Novo"),
                       {720, 480, 1335, 375}, Bgr(kLightGrey));
-    nomes_ = new ListBox(frame);
-    nomes_->setObjectName(QStringLiteral("Nomes"));
-    nomes_->setGeometry(ToPixels({600, 1200, 1695, 900}));
-    nomes_->setFont(ListFont());
-    SetTextColour(nomes_, Bgr(kBlue));
-    nomes_->setAccessibleName(QStringLiteral("Quem é você?"));
+    nomes_ = AddList<ListBox>(frame, QStringLiteral("Nomes"), {600, 1200, 1695, 900}, kBlue,
+                              QStringLiteral("Quem é você?"));
     excluir_ = AddButton(frame, QStringLiteral("Command4"), QStringLiteral("Excluir"),
                          {1080, 2280, 735, 255}, Bgr(kLightGrey));
     excluir_->setEnabled(false);
@@ -69,6 +58,7 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     setTabOrder(prosseguir_, sair_);
 
     BuildMenus();
+    PlaceWindow(this, 1260, 1710);
 
     autosave_ = new DelayedSave(
         [this](OnFailure onFailure) { return flow_.Ended() || SaveRoster(onFailure); }, this);

@@ -1,5 +1,7 @@
 #include "screens/look.h"
 
+#include <QAbstractItemView>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -116,6 +118,18 @@ class ReturnPressesButton : public QObject {
     }
 };
 
+// A frame drawn with its title in its top edge, whatever the style would draw.
+class TitledFrame : public QGroupBox {
+  public:
+    TitledFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        DrawTitledFrame(painter, *this, title(), palette().color(QPalette::WindowText));
+    }
+};
+
 }  // namespace
 
 LabelLook TitleLook(double points) {
@@ -148,6 +162,12 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, c
     return label;
 }
 
+void CentreWhileItFits(QLabel* label) {
+    const bool fits =
+        label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    label->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+}
+
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption,
                        const Twips& place, std::optional<QColor> background, const QFont& font) {
     auto* button = new QPushButton(caption, parent);
@@ -161,6 +181,48 @@ QPushButton* AddButton(QWidget* parent, const QString& name, const QString& capt
         button->setPalette(palette);
     }
     return button;
+}
+
+QWidget* AddFrame(QWidget* parent, const QString& name, const QString& title, const Twips& place,
+                  std::uint32_t background) {
+    auto* frame = new TitledFrame(title, parent);
+    frame->setObjectName(name);
+    frame->setGeometry(ToPixels(place));
+    frame->setFont(DialogFont());
+    SetBackground(frame, Bgr(background));
+    SetTextColour(frame, Bgr(kBlack));
+    return frame;
+}
+
+void DrawTitledFrame(QPainter& painter, const QWidget& frame, const QString& title,
+                     QColor titleColour) {
+    const QFontMetrics metrics(frame.font());
+    const QRect box = frame.rect().adjusted(0, metrics.height() / 2, -2, -2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Bgr(0x00808080), 1));
+    painter.drawRect(box);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(box.translated(1, 1));
+
+    const int titleLeft = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    const QRect titleArea(titleLeft, 0, metrics.horizontalAdvance(title) + 2, metrics.height());
+    painter.fillRect(titleArea, frame.palette().color(QPalette::Window));
+    painter.setFont(frame.font());
+    painter.setPen(titleColour);
+    painter.drawText(titleArea.left() + 1, metrics.ascent(), title);
+}
+
+void SetUpList(QAbstractItemView* list, const QString& name, const Twips& place,
+               std::optional<std::uint32_t> text, const QString& accessibleName) {
+    list->setObjectName(name);
+    list->setGeometry(ToPixels(place));
+    list->setFont(ListFont());
+    if (text) {
+        SetTextColour(list, Bgr(*text));
+    }
+    if (!accessibleName.isEmpty()) {
+        list->setAccessibleName(accessibleName);
+    }
 }
 
 Selector* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
@@ -207,6 +269,14 @@ void PinPalette(QWidget* window) {
 void SetUpForm(QWidget* form, int widthTwips, int heightTwips, std::uint32_t background) {
     form->setFixedSize(Pixels(widthTwips), Pixels(heightTwips));
     SetBackground(form, Bgr(background));
+}
+
+void PlaceWindow(QWidget* window, int leftTwips, int topTwips) {
+    // move() would place the frame; a geometry is the client area's.
+    if (!window->testAttribute(Qt::WA_Resized)) {
+        window->adjustSize();
+    }
+    window->setGeometry(QRect(QPoint(Pixels(leftTwips), Pixels(topTwips)), window->size()));
 }
 
 }  // namespace rolmena::look

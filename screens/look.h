@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+class QAbstractItemView;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QScrollBar;
 class QWidget;
@@ -128,9 +130,39 @@ LabelLook TitleLook(double points);
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const Twips& place,
                  const LabelLook& look);
 
+// Centred while the label's one line of caption fits in it; a wider caption
+// starts at the label's left edge, so that its beginning shows, not its middle.
+void CentreWhileItFits(QLabel* label);
+
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption,
                        const Twips& place, std::optional<QColor> background = std::nullopt,
                        const QFont& font = DialogFont());
+
+// A frame: a box with its title set into its top border, on `background`,
+// that holds the controls made in it. They are placed from its top-left
+// corner and cut off at its edges. A screen reader hears it as a group named
+// by its title.
+QWidget* AddFrame(QWidget* parent, const QString& name, const QString& title, const Twips& place,
+                  std::uint32_t background);
+
+// How every frame draws itself, in the help windows' drawings too: an etched
+// box whose top edge runs through the middle of the title's line, broken
+// where the title stands on the frame's own background.
+void DrawTitledFrame(QPainter& painter, const QWidget& frame, const QString& title,
+                     QColor titleColour);
+
+// A list box in the lists' "Courier New", in `text` colour unless none is
+// given. `accessibleName` names a list that shows; a hidden one needs none.
+template <typename List>
+List* AddList(QWidget* parent, const QString& name, const Twips& place,
+              std::optional<std::uint32_t> text = std::nullopt,
+              const QString& accessibleName = QString()) {
+    auto* list = new List(parent);
+    SetUpList(list, name, place, text, accessibleName);
+    return list;
+}
+void SetUpList(QAbstractItemView* list, const QString& name, const Twips& place,
+               std::optional<std::uint32_t> text, const QString& accessibleName);
 
 struct ScrollRange {
     int minimum;
@@ -146,5 +178,9 @@ Selector* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
 
 // A window's client area of a fixed design size, with the screens' background.
 void SetUpForm(QWidget* form, int widthTwips, int heightTwips, std::uint32_t background);
+
+// Puts a window's client area, not its frame, at its design place on the
+// screen, at the size it has or would have when first shown.
+void PlaceWindow(QWidget* window, int leftTwips, int topTwips);
 
 }  // namespace rolmena::look

@@ -66,7 +66,7 @@ Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
     setObjectName(QStringLiteral("Registro"));
     setWindowTitle(QStringLiteral("TV por assinatura - Descrição"));
     SetUpForm(this, 7890, 5220, kScreenBackground);
-    move(Pixels(945), Pixels(1035));
+    PlaceWindow(this, 945, 1035);
 
     AddLabel(this, QStringLiteral("Label2"), QStringLiteral("Grelmo"), {2280, 240, 3135, 615},
              TitleLook(24));
