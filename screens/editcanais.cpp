@@ -1,12 +1,13 @@
 #include "screens/editcanais.h"
 
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include "core/channels.h"
 #include "core/counted_list_file.h"
@@ -53,21 +54,36 @@ std::string StoredText(const QLineEdit* box) {
     return ToWindows1252(box->text()).value_or(std::string());
 }
 
-QLineEdit* AddTextBox(QWidget* parent, const QString& name, const Twips& place, int maxLength,
+QLineEdit* AddTextBox(QWidget* parent, const QString& name, const Twips& place,
                       const QString& accessibleName, const QString& group) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setGeometry(ToPixels(place));
     box->setFont(DialogFont());
-    if (maxLength > 0) {
-        box->setMaxLength(maxLength);
-    }
-    // A double quote or a character without a Windows-1252 byte would not
-    // survive the channel file.
-    box->setValidator(new StorableTextValidator(box));
     box->setAccessibleName(accessibleName);
     box->setAccessibleDescription(group);
     SetTextColour(box, Bgr(kRed));
+    return box;
+}
+
+// Digits only, as the heading "Nº" says: a letter or a sign would make a
+// channel whose number reads as 0, which no selector reaches.
+QLineEdit* AddNumberBox(QWidget* parent, const QString& name, const Twips& place,
+                        const QString& group) {
+    QLineEdit* box = AddTextBox(parent, name, place, QStringLiteral("Nº"), group);
+    box->setMaxLength(kNumberLength);
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setInputMethodHints(Qt::ImhDigitsOnly);
+    return box;
+}
+
+QLineEdit* AddNameBox(QWidget* parent, const QString& name, const Twips& place,
+                      const QString& group) {
+    QLineEdit* box = AddTextBox(parent, name, place, QStringLiteral("Nome"), group);
+    // A double quote or a character without a Windows-1252 byte would not
+    // survive the channel file.
+    box->setValidator(new StorableTextValidator(box));
     return box;
 }
 
@@ -93,7 +109,7 @@ Editcanais::Editcanais(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     // The border can be dragged, but never below the design size that shows
     // every control.
     centralWidget()->setMinimumSize(Pixels(kDesignWidth), Pixels(kDesignHeight));
-    move(Pixels(1050), Pixels(1455));
+    PlaceWindow(this, 1050, 1455);
 }
 
 void Editcanais::BuildControls() {
@@ -108,12 +124,8 @@ void Editcanais::BuildControls() {
     AddLabel(form, QStringLiteral("Label2"), QStringLiteral("Canais"), {840, 1440, 975, 255},
              headingLook);
 
-    list1_ = new ListBox(form);
-    list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setGeometry(ToPixels({360, 1680, 1935, 3000}));
-    list1_->setFont(ListFont());
-    SetTextColour(list1_, Bgr(kBlue));
-    list1_->setAccessibleName(QStringLiteral("Canais"));
+    list1_ = AddList<ListBox>(form, QStringLiteral("List1"), {360, 1680, 1935, 3000}, kBlue,
+                              QStringLiteral("Canais"));
 
     novo_ = AddButton(form, QStringLiteral("Command1"), QStringLiteral("Novo"),
                       {2520, 1680, 975, 375}, Bgr(kLightGrey));
@@ -121,17 +133,13 @@ void Editcanais::BuildControls() {
                            {2520, 2520, 975, 375});
     modificar_->setEnabled(false);
 
-    frame1_ = new QGroupBox(QStringLiteral("Excluir"), form);
-    frame1_->setObjectName(QStringLiteral("Frame1"));
-    frame1_->setGeometry(ToPixels({2520, 3600, 975, 1095}));
-    frame1_->setFont(DialogFont());
-    SetBackground(frame1_, Bgr(kScreenBackground));
-    SetTextColour(frame1_, Bgr(kBlack));
-    um_ = AddButton(frame1_, QStringLiteral("Command7"), QStringLiteral("Um"), {120, 360, 735, 255},
+    QWidget* frame1 = AddFrame(form, QStringLiteral("Frame1"), QStringLiteral("Excluir"),
+                               {2520, 3600, 975, 1095}, kScreenBackground);
+    um_ = AddButton(frame1, QStringLiteral("Command7"), QStringLiteral("Um"), {120, 360, 735, 255},
                     Bgr(kLightGrey));
     um_->setEnabled(false);
     um_->setAccessibleDescription(QStringLiteral("Excluir o canal marcado"));
-    todos_ = AddButton(frame1_, QStringLiteral("Command8"), QStringLiteral("Todos"),
+    todos_ = AddButton(frame1, QStringLiteral("Command8"), QStringLiteral("Todos"),
                        {120, 720, 735, 255}, Bgr(kLightGrey));
     todos_->setEnabled(false);
     todos_->setAccessibleDescription(QStringLiteral("Excluir todos os canais"));
@@ -141,10 +149,8 @@ void Editcanais::BuildControls() {
                        headingLook);
     label4_ = AddLabel(form, QStringLiteral("Label4"), QStringLiteral("Nome"),
                        {4920, 1560, 615, 255}, headingLook);
-    text1_ = AddTextBox(form, QStringLiteral("Text1"), {3600, 1800, 495, 285}, kNumberLength,
-                        QStringLiteral("Nº"), newGroup);
-    text2_ = AddTextBox(form, QStringLiteral("Text2"), {4200, 1770, 2295, 285}, 0,
-                        QStringLiteral("Nome"), newGroup);
+    text1_ = AddNumberBox(form, QStringLiteral("Text1"), {3600, 1800, 495, 285}, newGroup);
+    text2_ = AddNameBox(form, QStringLiteral("Text2"), {4200, 1770, 2295, 285}, newGroup);
     command4_ =
         AddButton(form, QStringLiteral("Command4"), QStringLiteral("OK"), {6600, 1680, 495, 375});
     command4_->setAccessibleDescription(QStringLiteral("Incluir o novo canal"));
@@ -154,10 +160,8 @@ void Editcanais::BuildControls() {
                        headingLook);
     label6_ = AddLabel(form, QStringLiteral("Label6"), QStringLiteral("Nome"),
                        {4920, 2400, 615, 255}, headingLook);
-    text3_ = AddTextBox(form, QStringLiteral("Text3"), {3600, 2640, 495, 285}, kNumberLength,
-                        QStringLiteral("Nº"), modifyGroup);
-    text4_ = AddTextBox(form, QStringLiteral("Text4"), {4200, 2640, 2295, 285}, 0,
-                        QStringLiteral("Nome"), modifyGroup);
+    text3_ = AddNumberBox(form, QStringLiteral("Text3"), {3600, 2640, 495, 285}, modifyGroup);
+    text4_ = AddNameBox(form, QStringLiteral("Text4"), {4200, 2640, 2295, 285}, modifyGroup);
     command5_ =
         AddButton(form, QStringLiteral("Command5"), QStringLiteral("OK"), {6600, 2520, 495, 375});
     command5_->setAccessibleDescription(QStringLiteral("Gravar o canal modificado"));

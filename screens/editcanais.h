@@ -7,7 +7,6 @@
 #include "core/sorted_text_list.h"
 #include "screens/file_messages.h"
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -80,7 +79,6 @@ class Editcanais : public QMainWindow {
     ListBox* list1_;
     QPushButton* novo_;
     QPushButton* modificar_;
-    QGroupBox* frame1_;
     QPushButton* um_;
     QPushButton* todos_;
     QLabel* label3_;

@@ -385,6 +385,29 @@ TEST_F(ChannelEditorTest, TheAgendaChannelIsFoundByItsTextNotByItsPlace) {
     EXPECT_TRUE(AgendaList().contains("004 - Record"));
 }
 
+// A channel file item that sorts before the pseudo-channel stands first in
+// the agenda list. The editor passes over that first item and takes the
+// pseudo-channel in its place, "Voltar" stores it, and the next agenda screen
+// lists it twice.
+TEST_F(ChannelEditorTest, AnItemAheadOfThePseudoChannelGivesWayToItInTheFile) {
+    WriteDataFile("Canais.lst", {"000 - Abertura", "003 - Record"});
+    OpenAgendaFor("Ana");
+    EXPECT_EQ(AgendaList(), QStringList({"000 - Abertura", "000 - Compromissos", "003 - Record"}));
+
+    OpenEditor();
+    EXPECT_EQ(EditorList(), QStringList({"000 - Compromissos", "003 - Record"}));
+    Click(Button(editor(), "Command6"));
+    EXPECT_EQ(ReadDataFile("Canais.lst"),
+              (std::vector<std::string>{"000 - Compromissos", "003 - Record"}));
+
+    Click(Button(agenda(), "voltar"));
+    SettleDeletions();
+    SelectName("Ana");
+    Proceed();
+    EXPECT_EQ(AgendaList(),
+              QStringList({"000 - Compromissos", "000 - Compromissos", "003 - Record"}));
+}
+
 TEST_F(ChannelEditorTest, TheFieldsRefuseWhatTheChannelFileCannotKeep) {
     OpenEditorFor("Ana");
     Click(Button(editor(), "Command1"));
@@ -395,6 +418,35 @@ TEST_F(ChannelEditorTest, TheFieldsRefuseWhatTheChannelFileCannotKeep) {
     Click(Button(editor(), "Command4"));
     Click(Button(editor(), "Command6"));
     EXPECT_EQ(std::ranges::count(ReadDataFile("Canais.lst"), "123 - Canal Um  Ação"), 1);
+}
+
+// A letter or a sign in the number would make a channel whose number reads
+// as 0, which no selector reaches: the number boxes take digits only.
+TEST_F(ChannelEditorTest, TheNumberBoxesTakeDigitsOnly) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"X10", "10"}, {"-5", "5"}, {"+7", "7"}, {"1a2b3", "123"}, {" 4 ", "4"}, {"1234", "123"},
+    };
+    OpenEditorFor("Ana");
+    Click(Button(editor(), "Command1"));
+    SelectChannel("003 - Record");
+    Click(Button(editor(), "Command2"));
+    for (const char* box : {"Text1", "Text3"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(box) + ": " + c.typed);
+            Retype(box, QString::fromUtf8(c.typed));
+            EXPECT_EQ(Field(box)->text(), QString::fromUtf8(c.kept));
+        }
+    }
+
+    Retype("Text1", "X10");
+    Retype("Text2", "Dez");
+    Click(Button(editor(), "Command4"));
+    EXPECT_TRUE(EditorList().contains("010 - Dez"));
+    EXPECT_TRUE(AgendaList().contains("010 - Dez"));
 }
 
 TEST_F(ChannelEditorTest, TheCloseBoxGoesBackAsVoltarDoes) {
