@@ -39,7 +39,9 @@ enum Order { kSorted = 0, kReversed = 1, kShuffled = 2 };
 class ListingOnDisk {
   public:
     ListingOnDisk(int n, Order order) {
-        directory_ = fs::temp_directory_path() / ("rolmena-bench-" + std::to_string(::getpid()));
+        directory_ =
+            fs::temp_directory_path() / ("rolmena-bench-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(n) + "-" + std::to_string(int(order)));
         fs::create_directories(directory_);
         std::vector<std::string> lines = bench::SortedLines(n);
         if (order == kReversed) {
@@ -118,16 +120,41 @@ void BM_ReadAndSplit(benchmark::State& state) {
     }
 }
 
+// "Prosseguir" to the list painted, in seconds.
+double TimeToOpen(const ListingOnDisk& disk) {
+    Program program(disk.Directory());
+    QElapsedTimer timer;
+    timer.start();
+    program.Open();
+    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+    program.Discard();
+    return seconds;
+}
+
 void BM_OpenAgenda(benchmark::State& state) {
     const ListingOnDisk disk(int(state.range(0)), Order(state.range(1)));
     for (auto _ : state) {
-        Program program(disk.Directory());
-        QElapsedTimer timer;
-        timer.start();
-        program.Open();
-        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
-        program.Discard();
+        state.SetIterationTime(TimeToOpen(disk));
     }
+}
+
+// What the entries beyond 100 add to opening a listing: each iteration opens
+// 100 entries and then n, and the counter "added" is the median of the
+// differences. Opening the window itself costs far more than reading 10,000
+// lines and varies with other work on the machine; pairing the two openings
+// keeps that variation out of the difference.
+void BM_OpenAgendaAdded(benchmark::State& state) {
+    const ListingOnDisk small(100, kSorted);
+    const ListingOnDisk large(int(state.range(0)), kSorted);
+    std::vector<double> added;
+    for (auto _ : state) {
+        const double smallSeconds = TimeToOpen(small);
+        const double largeSeconds = TimeToOpen(large);
+        state.SetIterationTime(largeSeconds);
+        added.push_back(largeSeconds - smallSeconds);
+    }
+    std::nth_element(added.begin(), added.begin() + std::ptrdiff_t(added.size() / 2), added.end());
+    state.counters["added"] = added[added.size() / 2];
 }
 
 void BM_AddEntry(benchmark::State& state) {
@@ -171,6 +198,13 @@ BENCHMARK(BM_ReadAndSplit)
 BENCHMARK(BM_OpenAgenda)
     ->ArgsProduct({kSizes, {kSorted}})
     ->ArgsProduct({{100000}, {kReversed, kShuffled}})
+    ->UseManualTime()
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAgendaAdded)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->UseManualTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);

@@ -4,8 +4,9 @@
 #
 #   bench/ratios.sh
 #
-# Times are the fastest of repeated runs (other work on a shared machine only
-# ever adds time); memory is the peak resident size of one process on a
+# Times are the fastest of repeated runs, since other work on a shared machine
+# only ever adds time; what the entries add to opening a listing is, in each
+# run, the median difference of paired openings (100 entries, then n). Memory is the peak resident size of one process on a
 # virtual X display (xvfb-run), as the median of five runs. The minimal Qt
 # Widgets window is Qt's own hello world (a push button with text); figures
 # against an empty window, which loads no font, follow for comparison.
@@ -49,6 +50,8 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "min":
         name = b["run_name"].replace("/manual_time", "")
         times[name] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
+        if "added" in b:
+            times[name + " added"] = b["added"]
 runs = {}
 for line in open(sys.argv[2]):
     what, ms, kb = line.split()
@@ -60,9 +63,9 @@ def row(what, ratio, goal=None):
 
 t = times
 row("open: what 10,000 entries add (10,000 minus 100) / read and split 10,000",
-    (t["BM_OpenAgenda/10000/0"] - t["BM_OpenAgenda/100/0"]) / t["BM_ReadAndSplit/10000"], "3x")
+    t["BM_OpenAgendaAdded/10000 added"] / t["BM_ReadAndSplit/10000"], "3x")
 row("open: what 100,000 entries add (100,000 minus 100) / read and split 100,000",
-    (t["BM_OpenAgenda/100000/0"] - t["BM_OpenAgenda/100/0"]) / t["BM_ReadAndSplit/100000"], "3x")
+    t["BM_OpenAgendaAdded/100000 added"] / t["BM_ReadAndSplit/100000"], "3x")
 row("add one entry: 10,000 / 100", t["BM_AddEntry/10000"] / t["BM_AddEntry/100"], "2x")
 row("delete one entry: 10,000 / 100", t["BM_DeleteEntry/10000"] / t["BM_DeleteEntry/100"], "2x")
 row("open 100,000 reversed / sorted", t["BM_OpenAgenda/100000/1"] / t["BM_OpenAgenda/100000/0"], "2x")
