@@ -21,6 +21,7 @@
 #include "core/lenient_number.h"
 #include "core/listing_file.h"
 #include "core/print_listing.h"
+#include "screens/calendar_menu.h"
 #include "screens/delayed_save.h"
 #include "screens/file_messages.h"
 #include "screens/list_box.h"
@@ -98,6 +99,7 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     help->setObjectName(QStringLiteral("Help2"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, [this] { flow_.ShowAgendaHelp(); });
+    calendar_ = std::make_unique<CalendarMenu>(*this, flow_, listing_, channels_);
 
     BuildControls();
     BuildTabOrder();
@@ -123,25 +125,19 @@ void Agenda::BuildControls() {
     setCentralWidget(form);
 
     const LabelLook titleLook = TitleLook(20.25);
-    const LabelLook ownerLook = TitleLook(18);
+    // A name wider than the label, from a hand-edited people file, is cut at
+    // the right on its one line.
+    const LabelLook ownerLook = TitleLook(18).OnOneLine();
     const LabelLook headingLook = LabelLook().OnBackground(kLightGrey).Bordered().Centred();
     const LabelLook valueLook =
         LabelLook().OnBackground(kWhite).InColour(kBlue).Bordered().Centred();
     const LabelLook dateLook = LabelLook(valueLook).WithFont(ListFont());
     const LabelLook columnsLook = LabelLook().OnBackground(kLightGrey).Bordered().OnOneLine();
 
-    const auto addList = [form](const QString& name, const Twips& place) {
-        auto* list = new ListBox(form);
-        list->setObjectName(name);
-        list->setGeometry(ToPixels(place));
-        list->setFont(ListFont());
-        return list;
-    };
-
     titulo_ = AddLabel(form, QStringLiteral("Titulo"), QStringLiteral("Grelmo"),
                        {480, 240, 3495, 495}, titleLook);
     dono_ = AddLabel(form, QStringLiteral("dono"), QString(), {6480, 240, 2535, 495}, ownerLook);
-    list2_ = addList(QStringLiteral("List2"), {4200, 240, 1335, 450});
+    list2_ = AddList<ListBox>(form, QStringLiteral("List2"), {4200, 240, 1335, 450});
     list2_->SetItems(TableTexts());
     list2_->setVisible(false);
     label9_ = AddLabel(form, QStringLiteral("Label9"), QString(), {480, 1080, 2295, 255}, dateLook);
@@ -220,20 +216,13 @@ void Agenda::BuildControls() {
     AddLabel(form, QStringLiteral("path"),
              QStringLiteral("      Data             Horário      Canal      Programa"),
              {360, 3840, 7935, 255}, columnsLook);
-    const auto addListing = [form](const QString& name, const Twips& place, ListingModel* rows) {
-        auto* list = new ListingView(form);
-        list->setObjectName(name);
-        list->setGeometry(ToPixels(place));
-        list->setFont(ListFont());
-        list->setModel(rows);
-        return list;
-    };
     lineRows_ = std::make_unique<ListingModel>(listing_, ListingModel::Shows::Lines);
     keyRows_ = std::make_unique<ListingModel>(listing_, ListingModel::Shows::Keys);
-    listagem_ = addListing(QStringLiteral("listagem"), {360, 4080, 7935, 1950}, lineRows_.get());
-    SetTextColour(listagem_, Bgr(kRed));
-    listagem_->setAccessibleName(QStringLiteral("Sua lista"));
-    listTemp_ = addListing(QStringLiteral("ListTemp"), {1560, 4320, 3735, 840}, keyRows_.get());
+    listagem_ = AddList<ListingView>(form, QStringLiteral("listagem"), {360, 4080, 7935, 1950},
+                                     kRed, QStringLiteral("Sua lista"));
+    listagem_->setModel(lineRows_.get());
+    listTemp_ = AddList<ListingView>(form, QStringLiteral("ListTemp"), {1560, 4320, 3735, 840});
+    listTemp_->setModel(keyRows_.get());
     listTemp_->setVisible(false);
 
     voltar_ =
@@ -251,9 +240,8 @@ void Agenda::BuildControls() {
     label1_ = AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Escolha o canal"),
                        {3960, 1080, 2535, 255}, headingLook);
     label1_->setVisible(false);
-    list1_ = addList(QStringLiteral("List1"), {3600, 1320, 3255, 2160});
-    SetTextColour(list1_, Bgr(kBlue));
-    list1_->setAccessibleName(QStringLiteral("Escolha o canal"));
+    list1_ = AddList<ListBox>(form, QStringLiteral("List1"), {3600, 1320, 3255, 2160}, kBlue,
+                              QStringLiteral("Escolha o canal"));
     list1_->setVisible(false);
     list1_->ChooseByKeysOnConfirm();
     channels_ = SortedTextList();
@@ -339,6 +327,7 @@ bool Agenda::Form_Load() {
     }
     ShowChannels();
     canais_->setMaximum(MaximumChannel(channels_));
+    calendar_->ListingOpened();
 
     if (!listing_.Empty()) {
         impressao_->setEnabled(true);
@@ -348,6 +337,7 @@ bool Agenda::Form_Load() {
 
 void Agenda::SetOwner(const std::string& name) {
     dono_->setText(FromWindows1252(name));
+    CentreWhileItFits(dono_);
 }
 
 void Agenda::ShowChannels() {

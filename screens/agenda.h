@@ -15,6 +15,7 @@ class QScrollBar;
 
 namespace rolmena {
 
+class CalendarMenu;
 class DelayedSave;
 class ListBox;
 class ListingModel;
@@ -112,6 +113,8 @@ class Agenda : public QMainWindow {
     std::unique_ptr<ListingModel> keyRows_;
     SortedTextList channels_;
     bool channelFileUnreadable_ = false;
+    // Exports the listing and reminds of it; goes before the listing.
+    std::unique_ptr<CalendarMenu> calendar_;
     // An entry added or deleted reaches the disk within a moment.
     DelayedSave* autosave_;
 
