@@ -153,6 +153,8 @@ void DrawTitledFrame(QPainter& painter, const QWidget& frame, const QString& tit
 
 // A list box in the lists' "Courier New", in `text` colour unless none is
 // given. `accessibleName` names a list that shows; a hidden one needs none.
+void SetUpList(QAbstractItemView* list, const QString& name, const Twips& place,
+               std::optional<std::uint32_t> text, const QString& accessibleName);
 template <typename List>
 List* AddList(QWidget* parent, const QString& name, const Twips& place,
               std::optional<std::uint32_t> text = std::nullopt,
@@ -161,8 +163,6 @@ List* AddList(QWidget* parent, const QString& name, const Twips& place,
     SetUpList(list, name, place, text, accessibleName);
     return list;
 }
-void SetUpList(QAbstractItemView* list, const QString& name, const Twips& place,
-               std::optional<std::uint32_t> text, const QString& accessibleName);
 
 struct ScrollRange {
     int minimum;
