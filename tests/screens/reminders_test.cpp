@@ -1,0 +1,300 @@
+// Reminders of the open listing on the desktop, sent over a D-Bus session bus
+// of the test's own to a notification server that records them, on a clock
+// that the test moves on.
+
+#include <QAction>
+#include <QDBusMessage>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "platform/qt/dbus_notifier.h"
+#include "platform/qt/timer_alarm_clock.h"
+#include "platform/testing/manual_alarm_clock.h"
+#include "screens/notification_server.h"
+#include "screens/screen_fixture.h"
+#include "support/private_session_bus.h"
+
+namespace rolmena::testing {
+namespace {
+
+const QString kApplicationId = QStringLiteral("org.rolmena.Rolmena");
+
+class RemindersTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        // Every test starts from a user who never touched the setting.
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Rolmena"),
+                  QStringLiteral("Rolmena"))
+            .clear();
+        bus_ = std::make_unique<PrivateSessionBus>(temp_.Path() / "bus");
+        if (!bus_->Running()) {
+            GTEST_SKIP() << "dbus-daemon could not be started";
+        }
+        client_ = bus_->Connect(QStringLiteral("rolmena-program"));
+        ASSERT_TRUE(client_.isConnected());
+        notifier_ = std::make_unique<DBusNotifier>(client_, kApplicationId);
+    }
+    void TearDown() override {
+        StopProgram();
+        notifier_.reset();
+        server_.reset();
+        QDBusConnection::disconnectFromBus(client_.name());
+        if (serverConnection_) {
+            QDBusConnection::disconnectFromBus(serverConnection_->name());
+        }
+    }
+
+    void StartServer() {
+        serverConnection_ = bus_->Connect(QStringLiteral("notification-server"));
+        server_ = std::make_unique<NotificationServer>(*serverConnection_);
+        ASSERT_TRUE(server_->Serving());
+    }
+
+    // Ana's listing with 14:30 "Consulta" (an appointment, special) and
+    // 15:00 "Jornal" on channel 32, made in a run without reminders.
+    void MakeAnasListing(bool withEntries = true) {
+        OpenAgendaFor("Ana");
+        if (withEntries) {
+            AddEntry({12, 13, 14, 30, "Consulta", true});
+            Bar("canais")->setValue(32);
+            AddEntry({12, 13, 15, 0, "Jornal"});
+        }
+        Click(Button(agenda(), "sair"));
+        StopProgram();
+    }
+
+    // A run of the program that reminds, opened on the person's listing.
+    Agenda& OpenWithReminders(Notifier& notifier, const QString& name = QStringLiteral("Ana")) {
+        StopProgram();
+        flow_ = std::make_unique<ScreenFlow>(
+            Services{dialogs_, clock_, printers_, DataDirectory(), &notifier, &alarms_});
+        flow_->Start();
+        Click(Button(registro(), "Command1"));
+        SelectName(name);
+        return Proceed();
+    }
+    Agenda& OpenWithReminders() { return OpenWithReminders(*notifier_); }
+
+    QAction* RemindersItem() {
+        auto* item = agenda()->findChild<QAction*>(QStringLiteral("Lembretes"));
+        if (item == nullptr) {
+            ADD_FAILURE() << "no menu item Lembretes";
+            throw std::runtime_error("missing menu item");
+        }
+        return item;
+    }
+
+    void MoveTo(int hour, int minute) { alarms_.MoveTo(At(2026y / 12 / 13, hour, minute)); }
+
+    // What has reached the server since the last look, as "summary | body".
+    // The answer to a call sent after the program's notifications comes only
+    // once the server has handled them.
+    std::vector<std::string> Arrived() {
+        if (server_) {
+            EXPECT_TRUE(WaitForAnswer(client_.asyncCall(
+                QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                               QStringLiteral("/org/freedesktop/Notifications"),
+                                               QStringLiteral("org.freedesktop.Notifications"),
+                                               QStringLiteral("GetServerInformation")))));
+        } else {
+            // No server: the bus has routed (and refused) all that came before.
+            EXPECT_TRUE(WaitForAnswer(client_.asyncCall(QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")))));
+            return {};
+        }
+        std::vector<std::string> texts;
+        const auto& received = server_->Notifications();
+        for (; seen_ < received.size(); ++seen_) {
+            QString body = received[seen_].body;
+            body.replace(QLatin1Char('\n'), QLatin1Char('/'));
+            texts.push_back((received[seen_].summary + QStringLiteral(" | ") + body).toStdString());
+        }
+        return texts;
+    }
+
+    std::unique_ptr<PrivateSessionBus> bus_;
+    QDBusConnection client_{QString()};
+    std::optional<QDBusConnection> serverConnection_;
+    std::unique_ptr<DBusNotifier> notifier_;
+    std::unique_ptr<NotificationServer> server_;
+    std::size_t seen_ = 0;
+    ManualAlarmClock alarms_{clock_};  // on the fixture's clock, Sunday 13 December 14:07
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(RemindersTest, AnOpenListingRemindsTenMinutesBeforeEachEntryAndAtItsTime) {
+    MakeAnasListing();
+    StartServer();
+    OpenWithReminders();
+
+    EXPECT_EQ(Arrived(), Texts{});
+    MoveTo(14, 19);
+    EXPECT_EQ(Arrived(), Texts{});
+    MoveTo(14, 20);
+    EXPECT_EQ(Arrived(), Texts{"14:30 CONSULTA | Daqui a 10 minutos/Compromissos"});
+    // What the server was told besides: who sends it, and that a special
+    // entry is urgent.
+    const NotificationServer::Received& consulta = server_->Notifications().back();
+    EXPECT_EQ(consulta.appName, "Rolmena");
+    EXPECT_EQ(consulta.appIcon, kApplicationId);
+    EXPECT_EQ(consulta.hints.value(QStringLiteral("desktop-entry")).toString(), kApplicationId);
+    EXPECT_EQ(consulta.hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(consulta.expireTimeout, -1);
+
+    MoveTo(14, 29);
+    EXPECT_EQ(Arrived(), Texts{});
+    MoveTo(14, 30);
+    EXPECT_EQ(Arrived(), Texts{"14:30 CONSULTA | Agora/Compromissos"});
+    MoveTo(14, 50);
+    EXPECT_EQ(Arrived(), Texts{"15:00 Jornal | Daqui a 10 minutos/Canal 32 - DCY - Discovery"});
+    EXPECT_EQ(server_->Notifications().back().hints.value(QStringLiteral("urgency")).toInt(), 1);
+    MoveTo(15, 0);
+    EXPECT_EQ(Arrived(), Texts{"15:00 Jornal | Agora/Canal 32 - DCY - Discovery"});
+    // The entries stay listed until the listing is opened again, and are not
+    // reminded of again.
+    EXPECT_EQ(alarms_.SetFor(), std::nullopt);
+    MoveTo(18, 0);
+    EXPECT_EQ(Arrived(), Texts{});
+    EXPECT_EQ(ListingLines().size(), 2);
+}
+
+// The machine slept through both moments of the first entry: it is reminded
+// once, of its time; a listing opened after an entry's early moment reminds
+// only at its time.
+TEST_F(RemindersTest, WhatPassedWhileAsleepIsRemindedOnce) {
+    MakeAnasListing();
+    StartServer();
+    clock_.Set(At(2026y / 12 / 13, 14, 25));
+    OpenWithReminders();
+    EXPECT_EQ(Arrived(), Texts{});
+    MoveTo(15, 3);
+    EXPECT_EQ(Arrived(), (Texts{"14:30 CONSULTA | Agora/Compromissos",
+                                "15:00 Jornal | Agora/Canal 32 - DCY - Discovery"}));
+    MoveTo(15, 30);
+    EXPECT_EQ(Arrived(), Texts{});
+}
+
+TEST_F(RemindersTest, EntriesAddedOrDeletedWhileOpenAreRemindedOrForgottenAtOnce) {
+    MakeAnasListing(false);
+    StartServer();
+    OpenWithReminders();
+    AddEntry({12, 13, 14, 30, "Consulta", true});
+    Bar("canais")->setValue(32);
+    AddEntry({12, 13, 15, 0, "Jornal"});
+    EXPECT_EQ(alarms_.SetFor(), At(2026y / 12 / 13, 14, 20));
+
+    // "Consulta" goes before its first reminder.
+    ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
+    Click(Button(agenda(), "Apagar"));
+    ASSERT_EQ(ListingLines().size(), 1);
+    EXPECT_EQ(alarms_.SetFor(), At(2026y / 12 / 13, 14, 50));
+    MoveTo(14, 30);
+    EXPECT_EQ(Arrived(), Texts{});
+
+    // Added five minutes before its time: only its time is left to remind of.
+    MoveTo(14, 40);
+    AddEntry({12, 13, 14, 45, "Curta"});
+    EXPECT_EQ(alarms_.SetFor(), At(2026y / 12 / 13, 14, 45));
+    MoveTo(14, 45);
+    EXPECT_EQ(Arrived(), Texts{"14:45 Curta | Agora/Canal 32 - DCY - Discovery"});
+    MoveTo(14, 50);
+    EXPECT_EQ(Arrived(), Texts{"15:00 Jornal | Daqui a 10 minutos/Canal 32 - DCY - Discovery"});
+
+    // "Voltar" closes the listing: nothing more is reminded of.
+    Click(Button(agenda(), "voltar"));
+    SettleDeletions();
+    EXPECT_EQ(alarms_.SetFor(), std::nullopt);
+    MoveTo(15, 0);
+    EXPECT_EQ(Arrived(), Texts{});
+}
+
+TEST_F(RemindersTest, TurnedOffInTheMenuTheyStayOffInTheNextRun) {
+    MakeAnasListing();
+    StartServer();
+    OpenWithReminders();
+    EXPECT_TRUE(RemindersItem()->isCheckable());
+    EXPECT_TRUE(RemindersItem()->isChecked());
+
+    RemindersItem()->trigger();
+    EXPECT_FALSE(RemindersItem()->isChecked());
+    MoveTo(14, 20);
+    EXPECT_EQ(Arrived(), Texts{});
+
+    // Remembered in the user's settings, which the tests keep in a folder of
+    // their own.
+    const QString settingsFile =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/Rolmena/Rolmena.conf");
+    EXPECT_TRUE(QFile::exists(settingsFile)) << settingsFile.toStdString();
+
+    OpenWithReminders();
+    EXPECT_FALSE(RemindersItem()->isChecked());
+    MoveTo(14, 30);
+    EXPECT_EQ(Arrived(), Texts{});
+
+    // On again: what is still to come is reminded of.
+    MoveTo(14, 31);
+    RemindersItem()->trigger();
+    EXPECT_TRUE(RemindersItem()->isChecked());
+    MoveTo(14, 50);
+    EXPECT_EQ(Arrived(), Texts{"15:00 Jornal | Daqui a 10 minutos/Canal 32 - DCY - Discovery"});
+    OpenWithReminders();
+    EXPECT_TRUE(RemindersItem()->isChecked());
+}
+
+// No notification service on the bus, or no bus at all: nothing is shown,
+// nothing fails, and the listing works as ever.
+TEST_F(RemindersTest, WithoutANotificationServiceNothingFails) {
+    MakeAnasListing();
+    OpenWithReminders();
+    MoveTo(14, 20);
+    MoveTo(14, 30);
+    EXPECT_EQ(Arrived(), Texts{});
+    EXPECT_TRUE(dialogs_.Shown().empty());
+
+    // A service that starts later gets what comes from then on.
+    StartServer();
+    MoveTo(14, 50);
+    EXPECT_EQ(Arrived(), Texts{"15:00 Jornal | Daqui a 10 minutos/Canal 32 - DCY - Discovery"});
+
+    const QString noBus = QStringLiteral("rolmena-no-bus");
+    DBusNotifier unconnected(QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + QString::fromStdString((temp_.Path() / "none").string()),
+        noBus));
+    clock_.Set(At(2026y / 12 / 13, 14, 7));
+    OpenWithReminders(unconnected);
+    MoveTo(14, 20);
+    MoveTo(15, 0);
+    AddEntry({12, 13, 16, 0, "Depois"});
+    EXPECT_EQ(ListingLines().size(), 3);
+    EXPECT_TRUE(dialogs_.Shown().empty());
+    StopProgram();
+    QDBusConnection::disconnectFromBus(noBus);
+}
+
+// The running program's alarm clock rings from the event loop, never inside
+// the call that sets it, may be set again from its ring, and rings no more
+// once stopped.
+TEST(TimerAlarmClockTest, RingsFromTheEventLoopUnlessStopped) {
+    TimerAlarmClock alarms;
+    const DateTime past = At(2020y / 1 / 1, 0, 0);
+    int rings = 0;
+    std::function<void()> ring = [&] {
+        if (++rings == 1) {
+            alarms.RingAt(past, ring);
+        }
+    };
+    alarms.RingAt(past, ring);
+    EXPECT_EQ(rings, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&rings] { return rings == 2; }, 10000));
+
+    alarms.RingAt(past, ring);
+    alarms.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rings, 2);
+}
+
+}  // namespace
+}  // namespace rolmena::testing
