@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -21,7 +22,9 @@
 #include "bench/listing_lines.h"
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
+#include "platform/notifier.h"
 #include "platform/testing/fixed_clock.h"
+#include "platform/testing/manual_alarm_clock.h"
 #include "platform/testing/recording_printer.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screens/agenda.h"
@@ -65,12 +68,18 @@ class ListingOnDisk {
     fs::path directory_;
 };
 
+// A desktop that takes notifications and shows none.
+class QuietDesktop : public Notifier {
+  public:
+    void Notify(const Notification& /*notification*/) override {}
+};
+
 // The program's screens over that directory, with a clock at the start of
-// the listing's year.
+// the listing's year and the desktop reminders on, as they are by default.
 class Program {
   public:
     explicit Program(const fs::path& directory)
-        : flow_(Services{dialogs_, clock_, printers_, directory}) {
+        : flow_(Services{dialogs_, clock_, printers_, directory, &desktop_, &alarms_}) {
         flow_.Start();
         flow_.ShowStartScreen();
         flow_.State().currentUser = "Ana";
@@ -110,6 +119,8 @@ class Program {
     ScriptedDialogs dialogs_;
     FixedClock clock_{At(2026y / 1 / 1, 0, 0)};
     RecordingPrintDevices printers_;
+    QuietDesktop desktop_;
+    ManualAlarmClock alarms_{clock_};
     ScreenFlow flow_;
 };
 
@@ -224,6 +235,8 @@ BENCHMARK(BM_DeleteEntry)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The reminders' switch is read from settings of the benchmark's own.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -44,8 +44,7 @@ std::string_view TrimmedRight(std::string_view text) {
 
 }  // namespace
 
-std::optional<ListedEntry> ReadListedEntry(std::string_view key, std::string_view line,
-                                           const DateTime& now) {
+std::optional<LocalMinute> ReadListedStart(std::string_view key, const DateTime& now) {
     if (key.size() < kEntryKeyLength) {
         return std::nullopt;
     }
@@ -64,9 +63,17 @@ std::optional<ListedEntry> ReadListedEntry(std::string_view key, std::string_vie
     if (!date.ok()) {
         return std::nullopt;
     }
+    return ToLocalMinute(DateTime{date, *hour, *minute});
+}
 
+std::optional<ListedEntry> ReadListedEntry(std::string_view key, std::string_view line,
+                                           const DateTime& now) {
+    const std::optional<LocalMinute> start = ReadListedStart(key, now);
+    if (!start) {
+        return std::nullopt;
+    }
     ListedEntry entry;
-    entry.start = ToLocalMinute(DateTime{date, *hour, *minute});
+    entry.start = *start;
     entry.channel = LenientNumber(key.substr(kChannelColumn, 3));
     // The line is what the listing shows and keeps; the key stands in when a
     // line is too short to hold a programme field.

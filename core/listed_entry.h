@@ -30,6 +30,8 @@ struct ListedEntry {
 // date that exists (a hand-edited file).
 std::optional<ListedEntry> ReadListedEntry(std::string_view key, std::string_view line,
                                            const DateTime& now);
+// Only the moment, read from the key's digits alone.
+std::optional<LocalMinute> ReadListedStart(std::string_view key, const DateTime& now);
 
 // The channel as a person reads it, UTF-8: "Canal 32 - DCY - Discovery", or
 // "Compromissos" for the appointments; "Canal 4" for a number the catalogue

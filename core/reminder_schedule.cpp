@@ -18,17 +18,28 @@ ReminderSchedule::~ReminderSchedule() {
 
 ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, LocalMinute now) const {
     Tracked tracked;
-    tracked.entry =
-        ReadListedEntry(listing_.Keys()[row], listing_.Lines()[row], FromLocalMinute(now));
-    if (!tracked.entry) {
+    const std::optional<LocalMinute> start =
+        ReadListedStart(listing_.Keys()[row], FromLocalMinute(now));
+    if (!start) {
         return tracked;
     }
-    if (tracked.entry->start - kReminderLead >= now) {
+    tracked.start = *start;
+    if (*start - kReminderLead >= now) {
         tracked.next = Next::Early;
-    } else if (tracked.entry->start >= now) {
+    } else if (*start >= now) {
         tracked.next = Next::OnTime;
     }
     return tracked;
+}
+
+std::optional<Notification> ReminderSchedule::Reminder(std::size_t row, bool early,
+                                                       const DateTime& now) const {
+    const std::optional<ListedEntry> entry =
+        ReadListedEntry(listing_.Keys()[row], listing_.Lines()[row], now);
+    if (!entry) {
+        return std::nullopt;
+    }
+    return ReminderNotification(*entry, early, channels_);
 }
 
 void ReminderSchedule::AfterInsert(std::size_t row) {
@@ -61,16 +72,21 @@ void ReminderSchedule::Changed() {
 std::vector<Notification> ReminderSchedule::TakeDue(const DateTime& now) {
     const LocalMinute minute = ToLocalMinute(now);
     std::vector<Notification> due;
-    for (Tracked& tracked : tracked_) {
+    for (std::size_t row = 0; row < tracked_.size(); ++row) {
+        Tracked& tracked = tracked_[row];
         if (tracked.next == Next::Nothing) {
             continue;
         }
-        if (tracked.entry->start <= minute) {
-            due.push_back(ReminderNotification(*tracked.entry, false, channels_));
+        std::optional<Notification> reminder;
+        if (tracked.start <= minute) {
+            reminder = Reminder(row, false, now);
             tracked.next = Next::Nothing;
-        } else if (tracked.next == Next::Early && tracked.entry->start - kReminderLead <= minute) {
-            due.push_back(ReminderNotification(*tracked.entry, true, channels_));
+        } else if (tracked.next == Next::Early && tracked.start - kReminderLead <= minute) {
+            reminder = Reminder(row, true, now);
             tracked.next = Next::OnTime;
+        }
+        if (reminder) {
+            due.push_back(std::move(*reminder));
         }
     }
     return due;
@@ -82,9 +98,8 @@ std::optional<DateTime> ReminderSchedule::NextDue() const {
         if (tracked.next == Next::Nothing) {
             continue;
         }
-        const LocalMinute moment = tracked.next == Next::Early
-                                       ? tracked.entry->start - kReminderLead
-                                       : tracked.entry->start;
+        const LocalMinute moment =
+            tracked.next == Next::Early ? tracked.start - kReminderLead : tracked.start;
         if (!next || moment < *next) {
             next = moment;
         }

@@ -46,11 +46,14 @@ class ReminderSchedule : public ListingObserver {
 
   private:
     enum class Next { Early, OnTime, Nothing };
+    // Small, so that following a long listing costs little: the entry itself
+    // is read only when one of its reminders is due.
     struct Tracked {
-        std::optional<ListedEntry> entry;  // nothing for a key with no real date
-        Next next = Next::Nothing;
+        LocalMinute start;
+        Next next = Next::Nothing;  // Nothing too for a key with no real date
     };
     Tracked Track(std::size_t row, LocalMinute now) const;
+    std::optional<Notification> Reminder(std::size_t row, bool early, const DateTime& now) const;
     void Changed();
 
     Listing& listing_;
