@@ -27,9 +27,15 @@ cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint >/dev/
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
-  --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$work/times.json" >/dev/null 2>&1
+# Each family in a process of its own, as the program opens a listing in a
+# process that has just started: the heap that earlier runs of 100,000 entries
+# leave behind would make the figures depend on the order the benchmarks run in.
+for family in ReadAndSplit OpenAgendaAdded OpenAgenda/ AddEntry DeleteEntry; do
+  QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
+    --benchmark_filter="^BM_$family" --benchmark_repetitions=9 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json \
+    --benchmark_out="$work/times-${family%/}.json" >/dev/null 2>&1
+done
 
 footprint=build-bench/bench/rolmena_footprint
 "$footprint" write 100 "$work/100"
@@ -43,17 +49,18 @@ xvfb-run -a bash -c "
     echo agenda10000 \$($footprint agenda $work/10000 2>/dev/null)
   done" >"$work/footprint.txt"
 
-python3 - "$work/times.json" "$work/footprint.txt" <<'PYTHON'
+python3 - "$work/footprint.txt" "$work"/times-*.json <<'PYTHON'
 import json, statistics, sys
 times = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
+benchmarks = [b for f in sys.argv[2:] for b in json.load(open(f))["benchmarks"]]
+for b in benchmarks:
     if b.get("aggregate_name") == "min":
         name = b["run_name"].replace("/manual_time", "")
         times[name] = b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
         if "added" in b:
             times[name + " added"] = b["added"]
 runs = {}
-for line in open(sys.argv[2]):
+for line in open(sys.argv[1]):
     what, ms, kb = line.split()
     runs.setdefault(what, []).append((float(ms), int(kb)))
 median = lambda what, i: statistics.median(r[i] for r in runs[what])
