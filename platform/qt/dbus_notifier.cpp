@@ -8,7 +8,7 @@ namespace rolmena {
 
 namespace {
 
-// The urgency levels of the notification specification.
+// The urgency levels that freedesktop notification services know.
 constexpr uchar kNormalUrgency = 1;
 constexpr uchar kCriticalUrgency = 2;
 
