@@ -13,19 +13,6 @@ namespace {
 // The channel number, right-aligned in three columns: "  0", " 32", "123".
 constexpr std::size_t kChannelColumn = KeyColumn::kTime + 9;
 
-// Two digits at `column`, or nothing.
-std::optional<int> TwoDigits(std::string_view text, std::size_t column) {
-    if (column + 2 > text.size()) {
-        return std::nullopt;
-    }
-    const char tens = text[column];
-    const char units = text[column + 1];
-    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
-        return std::nullopt;
-    }
-    return (tens - '0') * 10 + (units - '0');
-}
-
 // The year ending in `digits` that lies nearest to `year`.
 int NearestYear(int digits, int year) {
     int candidate = year - year % 100 + digits;
@@ -45,25 +32,21 @@ std::string_view TrimmedRight(std::string_view text) {
 }  // namespace
 
 std::optional<LocalMinute> ReadListedStart(std::string_view key, const DateTime& now) {
-    if (key.size() < kEntryKeyLength) {
+    return ReadListedStart(ReadKeyTime(key), now);
+}
+
+std::optional<LocalMinute> ReadListedStart(const KeyTime& time, const DateTime& now) {
+    if (time.keyMonth < 1 || time.keyMonth > 24 || time.day < 0 || time.hour < 0 ||
+        time.hour > 24 || time.minute < 0 || time.minute > 59 || time.yearDigits < 0) {
         return std::nullopt;
     }
-    const std::optional<int> keyMonth = TwoDigits(key, KeyColumn::kMonth);
-    const std::optional<int> day = TwoDigits(key, KeyColumn::kDay);
-    const std::optional<int> hour = TwoDigits(key, KeyColumn::kTime);
-    const std::optional<int> minute = TwoDigits(key, KeyColumn::kTime + 3);
-    const std::optional<int> yearDigits = TwoDigits(key, KeyColumn::kYear);
-    if (!keyMonth || !day || !hour || !minute || !yearDigits || *keyMonth < 1 || *keyMonth > 24 ||
-        *hour > 24 || *minute > 59) {
-        return std::nullopt;
-    }
-    const int month = *keyMonth > 12 ? *keyMonth - 12 : *keyMonth;
-    const chr::year_month_day date{chr::year{NearestYear(*yearDigits, int(now.date.year()))},
-                                   chr::month{unsigned(month)}, chr::day{unsigned(*day)}};
+    const int month = time.keyMonth > 12 ? time.keyMonth - 12 : time.keyMonth;
+    const chr::year_month_day date{chr::year{NearestYear(time.yearDigits, int(now.date.year()))},
+                                   chr::month{unsigned(month)}, chr::day{unsigned(time.day)}};
     if (!date.ok()) {
         return std::nullopt;
     }
-    return ToLocalMinute(DateTime{date, *hour, *minute});
+    return ToLocalMinute(DateTime{date, time.hour, time.minute});
 }
 
 std::optional<ListedEntry> ReadListedEntry(std::string_view key, std::string_view line,

@@ -32,6 +32,8 @@ std::optional<ListedEntry> ReadListedEntry(std::string_view key, std::string_vie
                                            const DateTime& now);
 // Only the moment, read from the key's digits alone.
 std::optional<LocalMinute> ReadListedStart(std::string_view key, const DateTime& now);
+// The same from the key's digits as the listing has read them.
+std::optional<LocalMinute> ReadListedStart(const KeyTime& time, const DateTime& now);
 
 // The channel as a person reads it, UTF-8: "Canal 32 - DCY - Discovery", or
 // "Compromissos" for the appointments; "Canal 4" for a number the catalogue

@@ -86,60 +86,108 @@ void WriteDisplayLine(std::string_view key, std::string& line) {
     }
 }
 
+// The three-letter abbreviation that opens the display line of a key month.
+std::string_view LineMonth(int keyMonth) {
+    return keyMonth >= 1 && keyMonth <= 24 ? std::string_view(MonthAbbreviation(keyMonth)) : "   ";
+}
+
+// Whether `line` holds `key`'s text, in capitals when `special`. Written to
+// run without a branch per character: every restore compares each line so.
+bool SameText(std::string_view line, std::string_view key, bool special) {
+    if (!special) {
+        return line == key;
+    }
+    unsigned differ = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        differ |= static_cast<unsigned char>(line[i]) ^
+                  static_cast<unsigned char>(win1252::ToUpper(key[i]));
+    }
+    return differ == 0;
+}
+
 // Whether the line is the one WriteDisplayLine would write for the key,
 // compared piece by piece without writing it.
-bool LineFollowsKey(std::string_view line, std::string_view key) {
+bool LineFollowsKey(std::string_view line, std::string_view key, const KeyTime& time) {
     if (key.size() < kEntryKeyLength || line.size() != key.size() + 5) {
         return false;
     }
     const bool special = key.back() == static_cast<char>(EntryKind::Special);
-    const auto same = [special](std::string_view linePart, std::string_view keyPart) {
-        if (!special) {
-            return linePart == keyPart;
-        }
-        for (std::size_t i = 0; i < keyPart.size(); ++i) {
-            if (linePart[i] != win1252::ToUpper(keyPart[i])) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const int month = LenientNumber(key.substr(0, 2));
-    const std::string_view abbreviation =
-        month >= 1 && month <= 24 ? std::string_view(MonthAbbreviation(month)) : "   ";
-    return same(line.substr(LineColumn::kMonth, 3), abbreviation) &&
-           same(line.substr(LineColumn::kDay - 1, 3), key.substr(KeyColumn::kDay - 1, 3)) &&
+    const int month = time.keyMonth >= 0 ? time.keyMonth : LenientNumber(key.substr(0, 2));
+    return SameText(line.substr(LineColumn::kMonth, 3), LineMonth(month), special) &&
+           SameText(line.substr(LineColumn::kDay - 1, 3), key.substr(KeyColumn::kDay - 1, 3),
+                    special) &&
            line[LineColumn::kWeekday - 1] == ' ' &&
-           same(line.substr(LineColumn::kWeekday, 3), key.substr(KeyColumn::kWeekday, 3)) &&
-           same(line.substr(LineColumn::kShared), key.substr(KeyColumn::kShared));
+           SameText(line.substr(LineColumn::kWeekday, 3), key.substr(KeyColumn::kWeekday, 3),
+                    special) &&
+           SameText(line.substr(LineColumn::kShared), key.substr(KeyColumn::kShared), special);
 }
 
-// The first eight columns that order two keys, "MMDDhhmm", as one number,
-// when both keys hold digits there and the layout's separators between:
-// then comparing the numbers orders them as comparing the texts would.
-struct SortPrefix {
-    std::uint64_t value = 0;
-    bool usable = false;
-};
+// Two digits at `column`, or -1.
+std::int8_t TwoDigitsAt(std::string_view text, std::size_t column) {
+    if (column + 2 > text.size()) {
+        return -1;
+    }
+    const char tens = text[column];
+    const char units = text[column + 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
+        return -1;
+    }
+    return static_cast<std::int8_t>((tens - '0') * 10 + (units - '0'));
+}
 
-SortPrefix PrefixOf(std::string_view key) {
-    constexpr std::size_t kDigitColumns[] = {0, 1, 3, 4, 10, 11, 13, 14};
-    SortPrefix prefix;
-    if (key.size() < 16 || key[2] != ' ' || key.substr(5, 5) != "  -  " || key[12] != ':') {
-        return prefix;
+// Orders two keys: by their date and time as numbers where both hold them,
+// which decides nearly every comparison, and by their texts otherwise.
+bool KeyLess(const KeyTime& a, std::string_view aKey, const KeyTime& b, std::string_view bKey) {
+    if (a.orderable && b.orderable && a.Packed() != b.Packed()) {
+        return a.Packed() < b.Packed();
     }
-    for (const std::size_t column : kDigitColumns) {
-        const char c = key[column];
-        if (c < '0' || c > '9') {
-            return prefix;
+    return win1252::Less(aKey, bKey);
+}
+
+// The rows of `times` in the order of their packed date and time, rows of
+// equal ones in the order they came: a radix sort, in two passes of 14 bits
+// over the 27 that "MMDDhhmm" needs. Every key must be orderable.
+std::vector<std::uint32_t> RowsByPackedTime(const std::vector<KeyTime>& times) {
+    constexpr unsigned kBits = 14;
+    constexpr std::uint32_t kBuckets = 1u << kBits;
+    static_assert(99999999u < (1u << (2 * kBits)));
+    std::vector<std::uint32_t> rows(times.size());
+    std::vector<std::uint32_t> sorted(times.size());
+    std::iota(rows.begin(), rows.end(), 0u);
+    std::vector<std::uint32_t> starts(kBuckets);
+    for (unsigned shift = 0; shift < 2 * kBits; shift += kBits) {
+        const auto bucket = [&times, shift](std::uint32_t row) {
+            return (times[row].Packed() >> shift) & (kBuckets - 1);
+        };
+        std::fill(starts.begin(), starts.end(), 0u);
+        for (const std::uint32_t row : rows) {
+            ++starts[bucket(row)];
         }
-        prefix.value = prefix.value << 8 | static_cast<unsigned char>(c);
+        std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), 0u);
+        for (const std::uint32_t row : rows) {
+            sorted[starts[bucket(row)]++] = row;
+        }
+        rows.swap(sorted);
     }
-    prefix.usable = true;
-    return prefix;
+    return rows;
 }
 
 }  // namespace
+
+KeyTime ReadKeyTime(std::string_view key) {
+    KeyTime time;
+    time.keyMonth = TwoDigitsAt(key, KeyColumn::kMonth);
+    time.day = TwoDigitsAt(key, KeyColumn::kDay);
+    time.hour = TwoDigitsAt(key, KeyColumn::kTime);
+    time.minute = TwoDigitsAt(key, KeyColumn::kTime + 3);
+    time.yearDigits = key.size() >= kEntryKeyLength ? TwoDigitsAt(key, KeyColumn::kYear) : -1;
+    time.orderable = time.keyMonth >= 0 && time.day >= 0 && time.hour >= 0 && time.minute >= 0 &&
+                     key[KeyColumn::kDay - 1] == ' ' &&
+                     key.substr(KeyColumn::kShared, KeyColumn::kTime - KeyColumn::kShared) ==
+                         "  -  " &&
+                     key[KeyColumn::kTime + 2] == ':';
+    return time;
+}
 
 std::string DisplayLineFromKey(std::string_view key) {
     std::string line;
@@ -184,10 +232,12 @@ AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs
                                     .date = date,
                                     .kind = request.kind});
     std::string line = DisplayLineFromKey(key);
+    const KeyTime time = ReadKeyTime(key);
     const std::size_t row = keys_.InsertionPoint(key);
     Tell([row](ListingObserver& observer) { observer.BeforeInsert(row); });
     keys_.Insert(std::move(key));
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(row), std::move(line));
+    times_.insert(times_.begin() + static_cast<std::ptrdiff_t>(row), time);
     Tell([row](ListingObserver& observer) { observer.AfterInsert(row); });
     return AddResult::Added;
 }
@@ -214,6 +264,7 @@ bool Listing::Delete(std::size_t index) {
     }
     Tell([index](ListingObserver& observer) { observer.BeforeRemove(index); });
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+    times_.erase(times_.begin() + static_cast<std::ptrdiff_t>(index));
     keys_.RemoveAt(index);
     Tell([index](ListingObserver& observer) { observer.AfterRemove(index); });
     return true;
@@ -223,6 +274,7 @@ void Listing::Clear() {
     Tell([](ListingObserver& observer) { observer.BeforeReset(); });
     keys_.Clear();
     lines_.clear();
+    times_.clear();
     linesFollowKeys_ = true;
     Tell([](ListingObserver& observer) { observer.AfterReset(); });
 }
@@ -241,60 +293,71 @@ void Listing::Restore(RestoredEntries entries) {
     if (keys.size() != lines.size()) {
         throw std::invalid_argument("every restored key needs its line");
     }
-    // Most comparisons are decided by the keys' date and time alone.
-    const auto less = [](const SortPrefix& a, std::string_view aKey, const SortPrefix& b,
-                         std::string_view bKey) {
-        if (a.usable && b.usable && a.value != b.value) {
-            return a.value < b.value;
-        }
-        return win1252::Less(aKey, bKey);
-    };
     // A file written by the program is in key order already and costs one
-    // pass, which also finds whether every line is the one its key gives;
-    // any other order is sorted once, stably, each line with its key.
+    // pass, which also reads every key's date and time and finds whether
+    // every line is the one its key gives.
+    std::vector<KeyTime> times;
+    times.reserve(keys.size());
     bool inOrder = true;
+    bool allOrderable = true;
     bool linesFollowKeys = true;
-    SortPrefix previous;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const SortPrefix prefix = PrefixOf(keys[i]);
-        if (inOrder && i > 0 && less(prefix, keys[i], previous, keys[i - 1])) {
+        const KeyTime time = ReadKeyTime(keys[i]);
+        times.push_back(time);
+        allOrderable = allOrderable && time.orderable;
+        if (inOrder && i > 0 && KeyLess(time, keys[i], times[i - 1], keys[i - 1])) {
             inOrder = false;
         }
-        previous = prefix;
         if (linesFollowKeys) {
-            linesFollowKeys = LineFollowsKey(lines[i], keys[i]);
+            linesFollowKeys = LineFollowsKey(lines[i], keys[i], time);
         }
     }
+    // Any other order is sorted once, stably, each line with its key.
     if (!inOrder) {
-        struct Place {
-            SortPrefix prefix;
-            std::uint32_t index;
+        std::vector<std::uint32_t> rows;
+        const auto byKey = [&keys, &times](std::uint32_t a, std::uint32_t b) {
+            return KeyLess(times[a], keys[a], times[b], keys[b]);
         };
-        std::vector<Place> order;
-        order.reserve(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            order.push_back({PrefixOf(keys[i]), static_cast<std::uint32_t>(i)});
+        if (allOrderable) {
+            // The date and time decide all but the keys of one minute, which
+            // their texts then order among themselves.
+            rows = RowsByPackedTime(times);
+            for (auto run = rows.begin(); run != rows.end();) {
+                const std::uint32_t packed = times[*run].Packed();
+                const auto runEnd = std::find_if(run + 1, rows.end(), [&](std::uint32_t row) {
+                    return times[row].Packed() != packed;
+                });
+                if (runEnd - run > 1) {
+                    std::stable_sort(run, runEnd, byKey);
+                }
+                run = runEnd;
+            }
+        } else {
+            rows.resize(keys.size());
+            std::iota(rows.begin(), rows.end(), 0u);
+            std::stable_sort(rows.begin(), rows.end(), byKey);
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [&keys, &less](const Place& a, const Place& b) {
-                             return less(a.prefix, keys[a.index], b.prefix, keys[b.index]);
-                         });
         RestoredEntries sorted;
-        sorted.keys.reserve(order.size());
-        sorted.lines.reserve(order.size());
-        for (const Place& place : order) {
-            sorted.keys.push_back(std::move(keys[place.index]));
-            sorted.lines.push_back(std::move(lines[place.index]));
+        sorted.keys.reserve(rows.size());
+        sorted.lines.reserve(rows.size());
+        std::vector<KeyTime> sortedTimes;
+        sortedTimes.reserve(rows.size());
+        for (const std::uint32_t row : rows) {
+            sorted.keys.push_back(std::move(keys[row]));
+            sorted.lines.push_back(std::move(lines[row]));
+            sortedTimes.push_back(times[row]);
         }
         entries = std::move(sorted);
+        times = std::move(sortedTimes);
     }
 
     Tell([](ListingObserver& observer) { observer.BeforeReset(); });
     linesFollowKeys_ = linesFollowKeys;
     // In the list's own order: the comparison above is the list's, made
-    // quicker by the date and time packed into a number.
+    // quicker by the date and time read as numbers.
     keys_ = SortedTextList::FromOrdered(std::move(keys));
     lines_ = std::move(lines);
+    times_ = std::move(times);
     Tell([](ListingObserver& observer) { observer.AfterReset(); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,30 @@ struct EntryKeyFields {
     EntryKind kind = EntryKind::Normal;
 };
 std::string MakeEntryKey(const EntryKeyFields& entry);
+
+// The numbers in a key's date and time columns, read once when its entry
+// joins the listing, so that ordering the keys and reminding of them need not
+// read the texts again. A field is -1 where the key holds no two digits there
+// (a key rebuilt from a hand-edited file), and the year too in a key shorter
+// than the layout.
+struct KeyTime {
+    std::int8_t keyMonth = -1;
+    std::int8_t day = -1;
+    std::int8_t hour = -1;
+    std::int8_t minute = -1;
+    std::int8_t yearDigits = -1;
+    // Digits in all four date and time fields and the layout's separators
+    // between them: then Packed() orders two keys as their texts would, as
+    // far as those columns go.
+    bool orderable = false;
+
+    // "MMDDhhmm" as one number.
+    std::uint32_t Packed() const {
+        return ((std::uint32_t(keyMonth) * 100 + std::uint32_t(day)) * 100 +
+                std::uint32_t(hour)) * 100 + std::uint32_t(minute);
+    }
+};
+KeyTime ReadKeyTime(std::string_view key);
 // The display line of a key: capitals throughout when its last character is "E".
 // Columns that a key too short for the layout lacks are left out, and a month
 // field that names no month gives three spaces in place of the abbreviation.
@@ -150,6 +175,8 @@ class Listing {
 
     const std::vector<std::string>& Lines() const { return lines_; }
     const SortedTextList& Keys() const { return keys_; }
+    // Row by row, the numbers of each key's date and time.
+    const std::vector<KeyTime>& Times() const { return times_; }
     std::size_t Size() const { return lines_.size(); }
     bool Empty() const { return lines_.empty(); }
 
@@ -163,6 +190,7 @@ class Listing {
 
     SortedTextList keys_;
     std::vector<std::string> lines_;
+    std::vector<KeyTime> times_;
     // Every display line is the one its key gives: true but after a restore
     // of lines that a hand edit left in another form.
     bool linesFollowKeys_ = true;

@@ -1,6 +1,7 @@
 #include "core/listing_file.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/calendar.h"
@@ -12,19 +13,27 @@ namespace rolmena {
 
 namespace {
 
+// Three characters as one number, for comparing them at once.
+constexpr std::uint32_t Packed3(char a, char b, char c) {
+    return std::uint32_t(static_cast<unsigned char>(a)) << 16 |
+           std::uint32_t(static_cast<unsigned char>(b)) << 8 |
+           std::uint32_t(static_cast<unsigned char>(c));
+}
+
 // The 1..12 month whose abbreviation opens the line, in any letter case.
 std::optional<int> MonthOfLine(std::string_view line) {
-    static const std::array<std::string, 12> capitals = [] {
-        std::array<std::string, 12> months;
+    static const std::array<std::uint32_t, 12> capitals = [] {
+        std::array<std::uint32_t, 12> months{};
         for (int month = 1; month <= 12; ++month) {
-            months[std::size_t(month - 1)] = win1252::ToUpper(MonthAbbreviation(month));
+            const std::string name = win1252::ToUpper(MonthAbbreviation(month));
+            months[std::size_t(month - 1)] = Packed3(name[0], name[1], name[2]);
         }
         return months;
     }();
-    const char opening[3] = {win1252::ToUpper(line[0]), win1252::ToUpper(line[1]),
-                             win1252::ToUpper(line[2])};
+    const std::uint32_t opening = Packed3(win1252::ToUpper(line[0]), win1252::ToUpper(line[1]),
+                                          win1252::ToUpper(line[2]));
     for (std::size_t i = 0; i < capitals.size(); ++i) {
-        if (std::string_view(opening, 3) == capitals[i]) {
+        if (opening == capitals[i]) {
             return int(i) + 1;
         }
     }

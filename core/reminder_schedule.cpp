@@ -19,7 +19,7 @@ ReminderSchedule::~ReminderSchedule() {
 ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, LocalMinute now) const {
     Tracked tracked;
     const std::optional<LocalMinute> start =
-        ReadListedStart(listing_.Keys()[row], FromLocalMinute(now));
+        ReadListedStart(listing_.Times()[row], FromLocalMinute(now));
     if (!start) {
         return tracked;
     }

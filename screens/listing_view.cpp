@@ -15,6 +15,13 @@ ListingModel::~ListingModel() {
     listing_.RemoveObserver(this);
 }
 
+QModelIndex ListingModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || column != 0 || row < 0 || std::size_t(row) >= listing_.Size()) {
+        return QModelIndex();
+    }
+    return createIndex(row, 0);
+}
+
 int ListingModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(listing_.Size());
 }

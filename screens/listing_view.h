@@ -27,6 +27,10 @@ class ListingModel : public QAbstractListModel, private ListingObserver {
     ListingModel(const ListingModel&) = delete;
     ListingModel& operator=(const ListingModel&) = delete;
 
+    // Without the model's own checks through rowCount() and columnCount():
+    // a view asks for the index of every row each time it lays them out.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -401,6 +402,80 @@ TEST(ListingRestore, PutsEachLineWithItsKeyInKeyOrder) {
     listing.Restore({.keys = {earlyKey}, .lines = {earlyLine}});
     EXPECT_EQ(listing.Lines(), std::vector<std::string>{earlyLine});
     EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{earlyKey});
+}
+
+// Restoring many keys in any order gives the order of inserting them one by
+// one: by date and time, then by text (accents and letter case deciding only
+// between otherwise equal texts), equal texts in the order they came, each
+// line with its key. Many keys share their minute, the times reach every
+// column of "MMDDhhmm", and some keys hold no date that can be read as digits.
+TEST(ListingRestore, AnyOrderGivesTheOrderOfInsertingOneByOne) {
+    const std::vector<std::string> programmes = {"Jornal", "JORNAL", "jornal",
+                                                 FromUtf8Literal("Notícias"),
+                                                 FromUtf8Literal("NOTICIAS"), "A", ""};
+    std::mt19937 random(7);
+    const auto pick = [&random](int below) { return int(random() % unsigned(below)); };
+    const auto keysOf = [&](bool unreadable) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < 2000; ++i) {
+            std::string key = MakeEntryKey({.keyMonth = 1 + pick(24),
+                                            .day = 1 + pick(3) * 14,
+                                            .hour = pick(2) * 24,
+                                            .minute = pick(2) * 55,
+                                            .channel = pick(3),
+                                            .programme = programmes[std::size_t(pick(7))],
+                                            .date = 2024y / 2 / 16,
+                                            .kind = pick(2) ? EntryKind::Special
+                                                            : EntryKind::Normal});
+            if (unreadable && pick(10) == 0) {
+                key[std::size_t(pick(16))] = "x- :"[pick(4)];
+            }
+            keys.push_back(std::move(key));
+        }
+        return keys;
+    };
+    struct Case {
+        const char* name;
+        bool unreadable;
+        bool sorted;
+    };
+    for (const Case& order : {Case{"shuffled", false, false}, Case{"some unreadable", true, false},
+                              Case{"already sorted", true, true}}) {
+        SCOPED_TRACE(order.name);
+        std::vector<std::string> keys = keysOf(order.unreadable);
+        SortedTextList oneByOne;
+        std::vector<std::string> expectedLines;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::size_t row = oneByOne.Insert(keys[i]);
+            expectedLines.insert(expectedLines.begin() + std::ptrdiff_t(row),
+                                 DisplayLineFromKey(keys[i]) + std::to_string(i));
+        }
+        std::vector<std::string> lines;
+        if (order.sorted) {
+            keys = oneByOne.Items();
+            lines = expectedLines;
+        } else {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                lines.push_back(DisplayLineFromKey(keys[i]) + std::to_string(i));
+            }
+        }
+
+        Listing listing;
+        listing.Restore({.keys = keys, .lines = lines});
+        EXPECT_EQ(listing.Keys().Items(), oneByOne.Items());
+        EXPECT_EQ(listing.Lines(), expectedLines);
+        // The numbers read from each key stay beside it.
+        ASSERT_EQ(listing.Times().size(), listing.Keys().Size());
+        for (std::size_t i = 0; i < listing.Times().size(); ++i) {
+            const KeyTime expected = ReadKeyTime(listing.Keys()[i]);
+            const KeyTime& kept = listing.Times()[i];
+            ASSERT_TRUE(kept.keyMonth == expected.keyMonth && kept.day == expected.day &&
+                        kept.hour == expected.hour && kept.minute == expected.minute &&
+                        kept.yearDigits == expected.yearDigits &&
+                        kept.orderable == expected.orderable)
+                << "row " << i;
+        }
+    }
 }
 
 TEST(ListingRestore, KeysWithoutTheirLinesAreRefusedAndChangeNothing) {
