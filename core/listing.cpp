@@ -91,18 +91,25 @@ std::string_view LineMonth(int keyMonth) {
     return keyMonth >= 1 && keyMonth <= 24 ? std::string_view(MonthAbbreviation(keyMonth)) : "   ";
 }
 
-// Whether `line` holds `key`'s text, in capitals when `special`. Written to
-// run without a branch per character: every restore compares each line so.
+// Whether no letter of the text is in lower case.
+bool IsInCapitals(std::string_view text) {
+    // No lower-case letter lies below 'a', which decides most texts at once.
+    unsigned char highest = 0;
+    for (const char c : text) {
+        highest = std::max(highest, static_cast<unsigned char>(c));
+    }
+    return highest < 'a' ||
+           std::all_of(text.begin(), text.end(), [](char c) { return win1252::ToUpper(c) == c; });
+}
+
+// Whether `line` holds `key`'s text, in capitals when `special`.
 bool SameText(std::string_view line, std::string_view key, bool special) {
-    if (!special) {
-        return line == key;
+    if (line == key) {
+        // A line restored from the listing file gave its key its text.
+        return !special || IsInCapitals(key);
     }
-    unsigned differ = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        differ |= static_cast<unsigned char>(line[i]) ^
-                  static_cast<unsigned char>(win1252::ToUpper(key[i]));
-    }
-    return differ == 0;
+    return special && std::equal(key.begin(), key.end(), line.begin(), line.end(),
+                                 [](char k, char l) { return win1252::ToUpper(k) == l; });
 }
 
 // Whether the line is the one WriteDisplayLine would write for the key,
