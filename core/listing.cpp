@@ -129,6 +129,32 @@ bool LineFollowsKey(std::string_view line, std::string_view key, const KeyTime& 
            SameText(line.substr(LineColumn::kShared), key.substr(KeyColumn::kShared), special);
 }
 
+// Writes the key that a display line gives into `key`, reusing its storage:
+// the key month's two digits, the day, and the line from its kShared column
+// on. Nothing for a month that two digits cannot hold.
+bool WriteKeyOfLine(std::string_view line, int keyMonth, std::string& key) {
+    if (keyMonth < 0 || keyMonth > 99) {
+        return false;
+    }
+    key.assign(1, char('0' + keyMonth / 10));
+    key += char('0' + keyMonth % 10);
+    key += ' ';
+    key += Columns(line, LineColumn::kDay, 2);
+    key += Columns(line, LineColumn::kShared);
+    return true;
+}
+
+// The text of a key that a row keeps, or the one its line gives, written
+// into `scratch`.
+std::string_view KeyTextOf(const std::string& line, const KeyTime& time,
+                           const std::unique_ptr<std::string>& ownKey, std::string& scratch) {
+    if (ownKey) {
+        return *ownKey;
+    }
+    WriteKeyOfLine(line, time.keyMonth, scratch);
+    return scratch;
+}
+
 // Two digits at `column`, or -1.
 std::int8_t TwoDigitsAt(std::string_view text, std::size_t column) {
     if (column + 2 > text.size()) {
@@ -240,24 +266,81 @@ AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs
                                     .kind = request.kind});
     std::string line = DisplayLineFromKey(key);
     const KeyTime time = ReadKeyTime(key);
-    const std::size_t row = keys_.InsertionPoint(key);
+    std::string given;
+    WriteKeyOfLine(line, time.keyMonth, given);
+    std::unique_ptr<std::string> ownKey =
+        given == key ? nullptr : std::make_unique<std::string>(std::move(key));
+    const std::size_t row = InsertionPoint(ownKey ? *ownKey : given, time);
+    const auto at = static_cast<std::ptrdiff_t>(row);
     Tell([row](ListingObserver& observer) { observer.BeforeInsert(row); });
-    keys_.Insert(std::move(key));
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(row), std::move(line));
-    times_.insert(times_.begin() + static_cast<std::ptrdiff_t>(row), time);
+    lines_.insert(lines_.begin() + at, std::move(line));
+    times_.insert(times_.begin() + at, time);
+    ownKeys_.insert(ownKeys_.begin() + at, std::move(ownKey));
     Tell([row](ListingObserver& observer) { observer.AfterInsert(row); });
     return AddResult::Added;
 }
 
-void Listing::RebuildDisplay() {
-    bool changed = lines_.size() != keys_.Size();
-    lines_.resize(keys_.Size());
-    for (std::size_t i = 0; i < keys_.Size(); ++i) {
-        std::string line = DisplayLineFromKey(keys_[i]);
-        if (line != lines_[i]) {
-            lines_[i] = std::move(line);
-            changed = true;
+std::size_t Listing::InsertionPoint(std::string_view key, const KeyTime& time) const {
+    // The first row whose key sorts after the new one; most comparisons are
+    // decided by the numbers alone, and only the others build a key text.
+    std::size_t low = 0;
+    std::size_t high = lines_.size();
+    std::string scratch;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const KeyTime& other = times_[middle];
+        const bool after =
+            time.orderable && other.orderable && time.Packed() != other.Packed()
+                ? time.Packed() < other.Packed()
+                : win1252::Less(key, KeyTextOf(lines_[middle], other, ownKeys_[middle], scratch));
+        if (after) {
+            high = middle;
+        } else {
+            low = middle + 1;
         }
+    }
+    return low;
+}
+
+std::string Listing::Key(std::size_t row) const {
+    std::string scratch;
+    return std::string(KeyTextOf(lines_[row], times_[row], ownKeys_[row], scratch));
+}
+
+std::size_t ListingKeys::Size() const {
+    return listing_.Size();
+}
+
+std::string ListingKeys::operator[](std::size_t row) const {
+    return listing_.Key(row);
+}
+
+std::vector<std::string> ListingKeys::Items() const {
+    std::vector<std::string> keys;
+    keys.reserve(Size());
+    for (std::size_t row = 0; row < Size(); ++row) {
+        keys.push_back(listing_.Key(row));
+    }
+    return keys;
+}
+
+void Listing::RebuildDisplay() {
+    bool changed = false;
+    std::string scratch;
+    std::string line;
+    std::string given;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view key = KeyTextOf(lines_[i], times_[i], ownKeys_[i], scratch);
+        WriteDisplayLine(key, line);
+        if (line == lines_[i]) {
+            continue;
+        }
+        // A key that the new line no longer gives is kept as it was.
+        if (!ownKeys_[i] && (!WriteKeyOfLine(line, times_[i].keyMonth, given) || given != key)) {
+            ownKeys_[i] = std::make_unique<std::string>(key);
+        }
+        lines_[i] = line;
+        changed = true;
     }
     linesFollowKeys_ = true;
     if (changed) {
@@ -269,19 +352,20 @@ bool Listing::Delete(std::size_t index) {
     if (index >= lines_.size()) {
         return false;
     }
+    const auto at = static_cast<std::ptrdiff_t>(index);
     Tell([index](ListingObserver& observer) { observer.BeforeRemove(index); });
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
-    times_.erase(times_.begin() + static_cast<std::ptrdiff_t>(index));
-    keys_.RemoveAt(index);
+    lines_.erase(lines_.begin() + at);
+    times_.erase(times_.begin() + at);
+    ownKeys_.erase(ownKeys_.begin() + at);
     Tell([index](ListingObserver& observer) { observer.AfterRemove(index); });
     return true;
 }
 
 void Listing::Clear() {
     Tell([](ListingObserver& observer) { observer.BeforeReset(); });
-    keys_.Clear();
     lines_.clear();
     times_.clear();
+    ownKeys_.clear();
     linesFollowKeys_ = true;
     Tell([](ListingObserver& observer) { observer.AfterReset(); });
 }
@@ -296,35 +380,92 @@ void Listing::RemoveObserver(ListingObserver* observer) {
 
 void Listing::Restore(RestoredEntries entries) {
     std::vector<std::string>& keys = entries.keys;
-    std::vector<std::string>& lines = entries.lines;
-    if (keys.size() != lines.size()) {
+    if (keys.size() != entries.lines.size()) {
         throw std::invalid_argument("every restored key needs its line");
     }
-    // A file written by the program is in key order already and costs one
-    // pass, which also reads every key's date and time and finds whether
-    // every line is the one its key gives.
     std::vector<KeyTime> times;
     times.reserve(keys.size());
+    std::vector<std::unique_ptr<std::string>> ownKeys(keys.size());
+    std::string given;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        times.push_back(ReadKeyTime(keys[i]));
+        if (!WriteKeyOfLine(entries.lines[i], times[i].keyMonth, given) || given != keys[i]) {
+            ownKeys[i] = std::make_unique<std::string>(std::move(keys[i]));
+        }
+    }
+    Adopt(std::move(entries.lines), std::move(times), std::move(ownKeys));
+}
+
+void Listing::RestoreLines(RestoredLines entries) {
+    const std::vector<std::int8_t>& keyMonths = entries.keyMonths;
+    if (keyMonths.size() != entries.lines.size()) {
+        throw std::invalid_argument("every restored line needs its key month");
+    }
+    if (std::any_of(keyMonths.begin(), keyMonths.end(),
+                    [](std::int8_t month) { return month < 1 || month > 24; })) {
+        throw std::invalid_argument("a key month lies outside 1..24");
+    }
+    std::vector<KeyTime> times;
+    times.reserve(keyMonths.size());
+    std::string key;
+    for (std::size_t i = 0; i < keyMonths.size(); ++i) {
+        WriteKeyOfLine(entries.lines[i], keyMonths[i], key);
+        times.push_back(ReadKeyTime(key));
+    }
+    Adopt(std::move(entries.lines), std::move(times),
+          std::vector<std::unique_ptr<std::string>>(keyMonths.size()));
+}
+
+void Listing::Adopt(std::vector<std::string> lines, std::vector<KeyTime> times,
+                    std::vector<std::unique_ptr<std::string>> ownKeys) {
+    // Entries already in key order, as every file the program writes holds
+    // them, cost one pass, which also finds whether every line is the one
+    // its key gives. The previous key is built again only for the rare
+    // comparison that the numbers do not decide.
     bool inOrder = true;
     bool allOrderable = true;
     bool linesFollowKeys = true;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const KeyTime time = ReadKeyTime(keys[i]);
-        times.push_back(time);
+    std::string scratch;
+    std::string previousScratch;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const KeyTime& time = times[i];
+        const std::string_view key = KeyTextOf(lines[i], time, ownKeys[i], scratch);
         allOrderable = allOrderable && time.orderable;
-        if (inOrder && i > 0 && KeyLess(time, keys[i], times[i - 1], keys[i - 1])) {
-            inOrder = false;
+        if (inOrder && i > 0) {
+            const KeyTime& previous = times[i - 1];
+            inOrder = time.orderable && previous.orderable && time.Packed() != previous.Packed()
+                          ? time.Packed() > previous.Packed()
+                          : !win1252::Less(key, KeyTextOf(lines[i - 1], previous,
+                                                          ownKeys[i - 1], previousScratch));
         }
         if (linesFollowKeys) {
-            linesFollowKeys = LineFollowsKey(lines[i], keys[i], time);
+            linesFollowKeys = LineFollowsKey(lines[i], key, time);
         }
     }
     // Any other order is sorted once, stably, each line with its key.
     if (!inOrder) {
-        std::vector<std::uint32_t> rows;
-        const auto byKey = [&keys, &times](std::uint32_t a, std::uint32_t b) {
-            return KeyLess(times[a], keys[a], times[b], keys[b]);
+        const auto textsOf = [&](auto first, auto last) {
+            std::vector<std::string> texts;
+            for (auto row = first; row != last; ++row) {
+                texts.emplace_back(KeyTextOf(lines[*row], times[*row], ownKeys[*row], scratch));
+            }
+            return texts;
         };
+        // Sorts rows [first, last) by key, stably; `texts` are their keys.
+        const auto sortByKey = [&times](auto first, auto last, const std::vector<std::string>& texts) {
+            std::vector<std::uint32_t> at(static_cast<std::size_t>(last - first));
+            std::iota(at.begin(), at.end(), 0u);
+            std::stable_sort(at.begin(), at.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return KeyLess(times[first[a]], texts[a], times[first[b]], texts[b]);
+            });
+            std::vector<std::uint32_t> sorted;
+            sorted.reserve(at.size());
+            for (const std::uint32_t i : at) {
+                sorted.push_back(first[i]);
+            }
+            std::copy(sorted.begin(), sorted.end(), first);
+        };
+        std::vector<std::uint32_t> rows;
         if (allOrderable) {
             // The date and time decide all but the keys of one minute, which
             // their texts then order among themselves.
@@ -335,36 +476,36 @@ void Listing::Restore(RestoredEntries entries) {
                     return times[row].Packed() != packed;
                 });
                 if (runEnd - run > 1) {
-                    std::stable_sort(run, runEnd, byKey);
+                    sortByKey(run, runEnd, textsOf(run, runEnd));
                 }
                 run = runEnd;
             }
         } else {
-            rows.resize(keys.size());
+            rows.resize(lines.size());
             std::iota(rows.begin(), rows.end(), 0u);
-            std::stable_sort(rows.begin(), rows.end(), byKey);
+            sortByKey(rows.begin(), rows.end(), textsOf(rows.begin(), rows.end()));
         }
-        RestoredEntries sorted;
-        sorted.keys.reserve(rows.size());
-        sorted.lines.reserve(rows.size());
+        std::vector<std::string> sortedLines;
         std::vector<KeyTime> sortedTimes;
+        std::vector<std::unique_ptr<std::string>> sortedOwnKeys;
+        sortedLines.reserve(rows.size());
         sortedTimes.reserve(rows.size());
+        sortedOwnKeys.reserve(rows.size());
         for (const std::uint32_t row : rows) {
-            sorted.keys.push_back(std::move(keys[row]));
-            sorted.lines.push_back(std::move(lines[row]));
+            sortedLines.push_back(std::move(lines[row]));
             sortedTimes.push_back(times[row]);
+            sortedOwnKeys.push_back(std::move(ownKeys[row]));
         }
-        entries = std::move(sorted);
+        lines = std::move(sortedLines);
         times = std::move(sortedTimes);
+        ownKeys = std::move(sortedOwnKeys);
     }
 
     Tell([](ListingObserver& observer) { observer.BeforeReset(); });
     linesFollowKeys_ = linesFollowKeys;
-    // In the list's own order: the comparison above is the list's, made
-    // quicker by the date and time read as numbers.
-    keys_ = SortedTextList::FromOrdered(std::move(keys));
     lines_ = std::move(lines);
     times_ = std::move(times);
+    ownKeys_ = std::move(ownKeys);
     Tell([](ListingObserver& observer) { observer.AfterReset(); });
 }
 

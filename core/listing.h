@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/sorted_text_list.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -134,6 +134,21 @@ class ListingObserver {
     virtual void AfterReset() = 0;
 };
 
+class Listing;
+
+// A listing's keys, row by row, as texts built when they are asked for.
+class ListingKeys {
+  public:
+    explicit ListingKeys(const Listing& listing) : listing_(listing) {}
+    std::size_t Size() const;
+    bool Empty() const { return Size() == 0; }
+    std::string operator[](std::size_t row) const;
+    std::vector<std::string> Items() const;
+
+  private:
+    const Listing& listing_;
+};
+
 class Listing {
   public:
     // Checks the request against the clock, asking and telling through
@@ -159,14 +174,26 @@ class Listing {
     // came in, so display line i is always the line of key i, whatever the
     // order of the file.
     //
-    // Keys and lines come in two lists of equal length, key i with line i:
-    // a file already in order hands both over without a copy. Lists of
-    // different lengths throw std::invalid_argument and change nothing.
+    // Keys and lines come in two lists of equal length, key i with line i.
+    // Lists of different lengths throw std::invalid_argument and change
+    // nothing.
     struct RestoredEntries {
         std::vector<std::string> keys;
         std::vector<std::string> lines;
     };
     void Restore(RestoredEntries entries);
+    // The same for lines whose keys they give themselves, as every line of
+    // the listing file does: its key is the key month's two digits, the
+    // day, and the line from its eleventh column on. The key month is the
+    // one thing a line cannot tell (its "Fev" is month 02, or 14 next year).
+    // A file already in order hands its lines over without a copy. Key months
+    // outside 1..24, or lists of different lengths, throw
+    // std::invalid_argument and change nothing.
+    struct RestoredLines {
+        std::vector<std::string> lines;
+        std::vector<std::int8_t> keyMonths;
+    };
+    void RestoreLines(RestoredLines entries);
 
     // Observers are told of every later change; they must outlive the listing
     // or be removed first.
@@ -174,7 +201,9 @@ class Listing {
     void RemoveObserver(ListingObserver* observer);
 
     const std::vector<std::string>& Lines() const { return lines_; }
-    const SortedTextList& Keys() const { return keys_; }
+    // Key `row`: most are not kept as texts, but built from their lines.
+    std::string Key(std::size_t row) const;
+    ListingKeys Keys() const { return ListingKeys(*this); }
     // Row by row, the numbers of each key's date and time.
     const std::vector<KeyTime>& Times() const { return times_; }
     std::size_t Size() const { return lines_.size(); }
@@ -188,9 +217,20 @@ class Listing {
         }
     }
 
-    SortedTextList keys_;
+    // The entries, row by row in key order: each display line, the numbers
+    // of its key's date and time, and its key when the line does not give
+    // it. Only a special entry added since the listing was opened keeps its
+    // own: its key keeps the letter case it was typed in, and its line is in
+    // capitals.
     std::vector<std::string> lines_;
     std::vector<KeyTime> times_;
+    std::vector<std::unique_ptr<std::string>> ownKeys_;
+
+    // Where a new key goes: after every key equal to it.
+    std::size_t InsertionPoint(std::string_view key, const KeyTime& time) const;
+    // Takes over restored entries, sorting them when they are out of order.
+    void Adopt(std::vector<std::string> lines, std::vector<KeyTime> times,
+               std::vector<std::unique_ptr<std::string>> ownKeys);
     // Every display line is the one its key gives: true but after a restore
     // of lines that a hand edit left in another form.
     bool linesFollowKeys_ = true;

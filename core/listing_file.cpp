@@ -120,56 +120,7 @@ std::string NextYearDigits(std::string_view yearDigits) {
     return TwoDigit((LenientNumber(yearDigits) + 1) % 100);
 }
 
-// The key of a line in its columns: month number, " ", day, then the line
-// from its eleventh column ("  -  hh:mm  - ...") to the end.
-std::string KeyOf(std::string_view line, const char (&monthText)[2]) {
-    std::string key;
-    key.reserve(line.size() - 5);
-    key.append(monthText, 2);
-    key += ' ';
-    key.append(line.substr(LineColumn::kDay, 2));
-    key.append(line.substr(LineColumn::kShared));
-    return key;
-}
-
-void MonthText(int monthNumber, char (&text)[2]) {
-    text[0] = char('0' + monthNumber / 10);
-    text[1] = char('0' + monthNumber % 10);
-}
-
 }  // namespace
-
-std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits) {
-    const std::optional<LineReading> reading =
-        ReadLine(line, yearDigits, NextYearDigits(yearDigits));
-    if (!reading) {
-        return std::nullopt;
-    }
-    RestoredLine restored;
-    restored.year = reading->year;
-    restored.reshaped = reading->reshaped;
-    restored.line = reading->reshaped ? IntoColumns(line) : std::string(line);
-    char monthText[2];
-    MonthText(reading->year == EntryYear::Next ? reading->month + 12 : reading->month, monthText);
-    const std::string_view fixed = restored.line;
-    restored.key = KeyOf(fixed, monthText);
-    restored.comparison = std::string(monthText, 2);
-    restored.comparison.append(fixed.substr(LineColumn::kDay - 1, 4));  // " dd "
-    restored.comparison.append(fixed.substr(LineColumn::kShared));
-    return restored;
-}
-
-bool IsRetained(const RestoredLine& restored, std::string_view nowComparison) {
-    switch (restored.year) {
-        case EntryYear::Next:
-            return true;
-        case EntryYear::Current:
-            return restored.comparison >= nowComparison;
-        case EntryYear::Past:
-            return false;
-    }
-    return false;
-}
 
 bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing& listing) {
     bool clean = true;
@@ -177,9 +128,9 @@ bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing
     const std::string nextYearDigits = NextYearDigits(yearDigits);
     const std::string nowComparison = NowComparisonText(now);
     // The lines that stay move forward in the file's own list, which then
-    // goes to the listing whole: no line is copied.
-    std::vector<std::string> keys;
-    keys.reserve(lines.size());
+    // goes to the listing whole: no line is copied, and each gives its key.
+    std::vector<std::int8_t> keyMonths;
+    keyMonths.reserve(lines.size());
     std::size_t kept = 0;
     for (std::size_t at = 0; at < lines.size(); ++at) {
         std::string& line = lines[at];
@@ -193,30 +144,28 @@ bool RestoreListing(std::vector<std::string> lines, const DateTime& now, Listing
         if (reading->reshaped) {
             line = IntoColumns(line);
         }
-        const int monthNumber =
+        const int keyMonth =
             reading->year == EntryYear::Next ? reading->month + 12 : reading->month;
-        char monthText[2];
-        MonthText(monthNumber, monthText);
         if (reading->year == EntryYear::Current) {
             // The comparison text, as far as now's reaches: month number, " dd ",
             // "  -  hh:mm". Equal that far, the longer text is the greater.
             std::array<char, 16> comparison{};
-            comparison[0] = monthText[0];
-            comparison[1] = monthText[1];
+            comparison[0] = char('0' + keyMonth / 10);
+            comparison[1] = char('0' + keyMonth % 10);
             line.copy(comparison.data() + 2, 4, LineColumn::kDay - 1);  // " dd "
             line.copy(comparison.data() + 6, 10, LineColumn::kShared);  // "  -  hh:mm"
             if (std::string_view(comparison.data(), comparison.size()) < nowComparison) {
                 continue;
             }
         }
-        keys.push_back(KeyOf(line, monthText));
+        keyMonths.push_back(static_cast<std::int8_t>(keyMonth));
         if (kept != at) {
             lines[kept] = std::move(line);
         }
         ++kept;
     }
     lines.resize(kept);
-    listing.Restore({std::move(keys), std::move(lines)});
+    listing.RestoreLines({std::move(lines), std::move(keyMonths)});
     return clean;
 }
 

@@ -33,9 +33,10 @@ void SaveListing(const std::filesystem::path& file, const Listing& listing);
 [[nodiscard]] bool RestoreListing(std::vector<std::string> lines, const DateTime& now,
                                   Listing& listing);
 
-// The pieces of the expiry test, each a text compared byte by byte.
+// The pieces of the expiry test.
 //
-// Now as "MM DD   -  hh:mm", the minute rounded down to five.
+// Now as "MM DD   -  hh:mm", the minute rounded down to five, for comparing
+// byte by byte with the same columns of a line.
 std::string NowComparisonText(const DateTime& now);
 
 // Which year a line's two year digits put it in. A line is only ever written
@@ -47,20 +48,5 @@ enum class EntryYear {
     Next,
     Past,
 };
-
-struct RestoredLine {
-    std::string key;         // the entry's key (capitals from its sixth column for a special one)
-    std::string comparison;  // month number, day, time...: lines up with NowComparisonText
-    std::string line;        // the display line to keep: as read, or put back into its columns
-    EntryYear year = EntryYear::Current;
-    bool reshaped = false;  // the line was not in the layout's columns and was put back in them
-};
-// A line's month is 1..12 in this year (`yearDigits`), 13..24 in the next.
-// Nothing for a line that is not a display line.
-std::optional<RestoredLine> RestoreLine(std::string_view line, std::string_view yearDigits);
-
-// Still to come: next year's, or this year's and not before now's five-minute
-// mark. A past year's line never is.
-bool IsRetained(const RestoredLine& restored, std::string_view nowComparison);
 
 }  // namespace rolmena

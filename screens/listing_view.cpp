@@ -31,7 +31,10 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     }
     const auto row = static_cast<std::size_t>(index.row());
-    return FromWindows1252(shows_ == Shows::Lines ? listing_.Lines()[row] : listing_.Keys()[row]);
+    if (shows_ == Shows::Keys) {
+        return FromWindows1252(listing_.Key(row));
+    }
+    return FromWindows1252(listing_.Lines()[row]);
 }
 
 void ListingModel::BeforeInsert(std::size_t row) {

@@ -424,7 +424,8 @@ TEST(CountedListFileTest, ALoaderLeavesItsListAsItWasWhenItsFileCannotBeRead) {
         {"listing", listingFile, [&] { (void)LoadListing(listingFile, now, listing); },
          [&] {
              Items both = listing.Lines();
-             both.insert(both.end(), listing.Keys().begin(), listing.Keys().end());
+             const Items keys = listing.Keys().Items();
+             both.insert(both.end(), keys.begin(), keys.end());
              return both;
          }},
     };

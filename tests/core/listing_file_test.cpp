@@ -343,5 +343,41 @@ TEST_F(ListingFile, RoundTripDropsWhatPassedOvernight) {
     EXPECT_EQ(reopened.Lines(), lines);
 }
 
+// A special entry whose line a hand edit left in small letters keeps the key
+// it was read with when its line is put back in capitals: the line changes
+// its form, the entry stays where it was. An entry added meanwhile keeps the
+// key it was typed with.
+TEST_F(ListingFile, KeysStayAsTheyWereWhenTheirLinesAreRewritten) {
+    const std::string handEdited = Entry("Fev 16 Sex", "08:00", " 32", "jornal", "24SexE");
+    const std::string later = Jornal("Fev 16 Sex", "09:00", "24SexN");
+    WriteLines({later, handEdited});
+    Listing listing;
+    const DateTime now = At(2024y / 2 / 15, 18, 17);
+    EXPECT_TRUE(LoadListing(file_, now, listing));
+    const std::vector<std::string> keys = {Entry("02 16", "08:00", " 32", "jornal", "24SexE"),
+                                           Jornal("02 16", "09:00", "24SexN")};
+    EXPECT_EQ(listing.Keys().Items(), keys);
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{handEdited, later}));
+
+    ASSERT_EQ(listing.Add({.month = 2,
+                           .day = 16,
+                           .hour = 8,
+                           .minute = 30,
+                           .channel = 5,
+                           .programme = "Novo",
+                           .kind = EntryKind::Special},
+                          now, dialogs_),
+              AddResult::Added);
+    EXPECT_EQ(listing.Keys().Items(),
+              (std::vector<std::string>{keys[0], Entry("02 16", "08:30", "  5", "Novo", "24SexE"),
+                                        keys[1]}));
+    EXPECT_EQ(listing.Lines(),
+              (std::vector<std::string>{Entry("FEV 16 SEX", "08:00", " 32", "JORNAL", "24SEXE"),
+                                        Entry("FEV 16 SEX", "08:30", "  5", "NOVO", "24SEXE"),
+                                        later}));
+    ASSERT_TRUE(listing.Delete(0));
+    EXPECT_EQ(listing.Keys()[0], Entry("02 16", "08:30", "  5", "Novo", "24SexE"));
+}
+
 }  // namespace
 }  // namespace rolmena

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sorted_text_list.h"
 #include "core/win1252.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/scripted_dialogs.h"
@@ -156,7 +157,7 @@ class ListingAdd : public ::testing::Test {
 
     std::vector<std::string> KeyProgrammes() const {
         std::vector<std::string> programmes;
-        for (const std::string& key : listing_.Keys()) {
+        for (const std::string& key : listing_.Keys().Items()) {
             programmes.push_back(ProgrammeOfKey(key));
         }
         return programmes;
@@ -484,6 +485,12 @@ TEST(ListingRestore, KeysWithoutTheirLinesAreRefusedAndChangeNothing) {
     Listing listing;
     listing.Restore({.keys = {key}, .lines = {line}});
     EXPECT_THROW(listing.Restore({.keys = {key, key}, .lines = {line}}), std::invalid_argument);
+    EXPECT_THROW(listing.RestoreLines({.lines = {line, line}, .keyMonths = {2}}),
+                 std::invalid_argument);
+    for (const std::int8_t keyMonth : {0, 25, -1}) {
+        EXPECT_THROW(listing.RestoreLines({.lines = {line}, .keyMonths = {keyMonth}}),
+                     std::invalid_argument);
+    }
     EXPECT_EQ(listing.Lines(), std::vector<std::string>{line});
     EXPECT_EQ(listing.Keys().Items(), std::vector<std::string>{key});
 }
@@ -563,7 +570,7 @@ TEST(ListingDelete, RemovesTheEntryFromBothListsOnlyWhenTheIndexNamesOne) {
         EXPECT_EQ(listing.Delete(c.index), c.deleted);
 
         std::vector<std::string> keyProgrammes;
-        for (const std::string& key : listing.Keys()) {
+        for (const std::string& key : listing.Keys().Items()) {
             keyProgrammes.push_back(ProgrammeOfKey(key));
         }
         std::vector<std::string> lineProgrammes;
