@@ -112,21 +112,40 @@ bool SameText(std::string_view line, std::string_view key, bool special) {
                                  [](char k, char l) { return win1252::ToUpper(k) == l; });
 }
 
-// Whether the line is the one WriteDisplayLine would write for the key,
-// compared piece by piece without writing it.
+// Whether the line is the one WriteDisplayLine would write for a key of
+// these pieces: its month, " dd", weekday, and its text from the kShared
+// column on. Compared piece by piece, without writing the line.
+bool LineFollows(std::string_view line, int keyMonth, std::string_view keyDay,
+                 std::string_view keyWeekday, std::string_view keyShared, bool special) {
+    return line.size() >= kDisplayLineLength &&
+           line.size() == keyShared.size() + LineColumn::kShared &&
+           SameText(line.substr(LineColumn::kMonth, 3), LineMonth(keyMonth), special) &&
+           SameText(line.substr(LineColumn::kDay - 1, 3), keyDay, special) &&
+           line[LineColumn::kWeekday - 1] == ' ' &&
+           SameText(line.substr(LineColumn::kWeekday, 3), keyWeekday, special) &&
+           SameText(line.substr(LineColumn::kShared), keyShared, special);
+}
+
 bool LineFollowsKey(std::string_view line, std::string_view key, const KeyTime& time) {
-    if (key.size() < kEntryKeyLength || line.size() != key.size() + 5) {
+    if (key.size() < kEntryKeyLength) {
         return false;
     }
-    const bool special = key.back() == static_cast<char>(EntryKind::Special);
-    const int month = time.keyMonth >= 0 ? time.keyMonth : LenientNumber(key.substr(0, 2));
-    return SameText(line.substr(LineColumn::kMonth, 3), LineMonth(month), special) &&
-           SameText(line.substr(LineColumn::kDay - 1, 3), key.substr(KeyColumn::kDay - 1, 3),
-                    special) &&
-           line[LineColumn::kWeekday - 1] == ' ' &&
-           SameText(line.substr(LineColumn::kWeekday, 3), key.substr(KeyColumn::kWeekday, 3),
-                    special) &&
-           SameText(line.substr(LineColumn::kShared), key.substr(KeyColumn::kShared), special);
+    return LineFollows(line, time.keyMonth >= 0 ? time.keyMonth : LenientNumber(key.substr(0, 2)),
+                       key.substr(KeyColumn::kDay - 1, 3), key.substr(KeyColumn::kWeekday, 3),
+                       key.substr(KeyColumn::kShared),
+                       key.back() == static_cast<char>(EntryKind::Special));
+}
+
+// The same for the key that the line gives itself, which holds the line's
+// own day, weekday and text.
+bool LineFollowsItsKey(std::string_view line, const KeyTime& time) {
+    constexpr std::size_t kWeekday = KeyColumn::kWeekday - KeyColumn::kShared + LineColumn::kShared;
+    if (line.size() < kDisplayLineLength || line[LineColumn::kDay - 1] != ' ') {
+        return false;
+    }
+    return LineFollows(line, time.keyMonth, line.substr(LineColumn::kDay - 1, 3),
+                       line.substr(kWeekday, 3), line.substr(LineColumn::kShared),
+                       line.back() == static_cast<char>(EntryKind::Special));
 }
 
 // Writes the key that a display line gives into `key`, reusing its storage:
@@ -207,19 +226,43 @@ std::vector<std::uint32_t> RowsByPackedTime(const std::vector<KeyTime>& times) {
 
 }  // namespace
 
-KeyTime ReadKeyTime(std::string_view key) {
+namespace {
+
+// A key's date and time from its month and day and from its text from the
+// kShared column on ("  -  hh:mm  - ...", which a display line holds too).
+KeyTime ReadTime(std::int8_t keyMonth, std::int8_t day, bool daySeparated,
+                 std::string_view shared, std::size_t keyLength) {
+    constexpr std::size_t kTime = KeyColumn::kTime - KeyColumn::kShared;
     KeyTime time;
-    time.keyMonth = TwoDigitsAt(key, KeyColumn::kMonth);
-    time.day = TwoDigitsAt(key, KeyColumn::kDay);
-    time.hour = TwoDigitsAt(key, KeyColumn::kTime);
-    time.minute = TwoDigitsAt(key, KeyColumn::kTime + 3);
-    time.yearDigits = key.size() >= kEntryKeyLength ? TwoDigitsAt(key, KeyColumn::kYear) : -1;
-    time.orderable = time.keyMonth >= 0 && time.day >= 0 && time.hour >= 0 && time.minute >= 0 &&
-                     key[KeyColumn::kDay - 1] == ' ' &&
-                     key.substr(KeyColumn::kShared, KeyColumn::kTime - KeyColumn::kShared) ==
-                         "  -  " &&
-                     key[KeyColumn::kTime + 2] == ':';
+    time.keyMonth = keyMonth;
+    time.day = day;
+    time.hour = TwoDigitsAt(shared, kTime);
+    time.minute = TwoDigitsAt(shared, kTime + 3);
+    time.yearDigits = keyLength >= kEntryKeyLength
+                          ? TwoDigitsAt(shared, KeyColumn::kYear - KeyColumn::kShared)
+                          : std::int8_t(-1);
+    time.orderable = keyMonth >= 0 && day >= 0 && time.hour >= 0 && time.minute >= 0 &&
+                     daySeparated && shared.substr(0, kTime) == "  -  " && shared[kTime + 2] == ':';
     return time;
+}
+
+}  // namespace
+
+KeyTime ReadKeyTime(std::string_view key) {
+    return ReadTime(TwoDigitsAt(key, KeyColumn::kMonth), TwoDigitsAt(key, KeyColumn::kDay),
+                    key.size() > KeyColumn::kDay - 1 && key[KeyColumn::kDay - 1] == ' ',
+                    Columns(key, KeyColumn::kShared), key.size());
+}
+
+KeyTime ReadLineTime(std::string_view line, int keyMonth) {
+    // The key: two digits, a space, the day, and the line from its kShared
+    // column on.
+    const std::size_t keyLength =
+        line.size() > LineColumn::kShared ? line.size() - LineColumn::kShared + KeyColumn::kShared
+                                          : 0;
+    return ReadTime(keyMonth >= 0 && keyMonth <= 99 ? std::int8_t(keyMonth) : std::int8_t(-1),
+                    TwoDigitsAt(line, LineColumn::kDay), true, Columns(line, LineColumn::kShared),
+                    keyLength);
 }
 
 std::string DisplayLineFromKey(std::string_view key) {
@@ -407,10 +450,8 @@ void Listing::RestoreLines(RestoredLines entries) {
     }
     std::vector<KeyTime> times;
     times.reserve(keyMonths.size());
-    std::string key;
     for (std::size_t i = 0; i < keyMonths.size(); ++i) {
-        WriteKeyOfLine(entries.lines[i], keyMonths[i], key);
-        times.push_back(ReadKeyTime(key));
+        times.push_back(ReadLineTime(entries.lines[i], keyMonths[i]));
     }
     Adopt(std::move(entries.lines), std::move(times),
           std::vector<std::unique_ptr<std::string>>(keyMonths.size()));
@@ -420,8 +461,8 @@ void Listing::Adopt(std::vector<std::string> lines, std::vector<KeyTime> times,
                     std::vector<std::unique_ptr<std::string>> ownKeys) {
     // Entries already in key order, as every file the program writes holds
     // them, cost one pass, which also finds whether every line is the one
-    // its key gives. The previous key is built again only for the rare
-    // comparison that the numbers do not decide.
+    // its key gives. Keys are built as texts only for the rare comparison
+    // that their numbers do not decide.
     bool inOrder = true;
     bool allOrderable = true;
     bool linesFollowKeys = true;
@@ -429,17 +470,18 @@ void Listing::Adopt(std::vector<std::string> lines, std::vector<KeyTime> times,
     std::string previousScratch;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const KeyTime& time = times[i];
-        const std::string_view key = KeyTextOf(lines[i], time, ownKeys[i], scratch);
         allOrderable = allOrderable && time.orderable;
         if (inOrder && i > 0) {
             const KeyTime& previous = times[i - 1];
             inOrder = time.orderable && previous.orderable && time.Packed() != previous.Packed()
                           ? time.Packed() > previous.Packed()
-                          : !win1252::Less(key, KeyTextOf(lines[i - 1], previous,
-                                                          ownKeys[i - 1], previousScratch));
+                          : !win1252::Less(
+                                KeyTextOf(lines[i], time, ownKeys[i], scratch),
+                                KeyTextOf(lines[i - 1], previous, ownKeys[i - 1], previousScratch));
         }
         if (linesFollowKeys) {
-            linesFollowKeys = LineFollowsKey(lines[i], key, time);
+            linesFollowKeys = ownKeys[i] ? LineFollowsKey(lines[i], *ownKeys[i], time)
+                                         : LineFollowsItsKey(lines[i], time);
         }
     }
     // Any other order is sorted once, stably, each line with its key.

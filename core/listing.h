@@ -101,6 +101,8 @@ struct KeyTime {
     // far as those columns go.
     bool orderable = false;
 
+    bool operator==(const KeyTime&) const = default;
+
     // "MMDDhhmm" as one number.
     std::uint32_t Packed() const {
         return ((std::uint32_t(keyMonth) * 100 + std::uint32_t(day)) * 100 +
@@ -108,6 +110,9 @@ struct KeyTime {
     }
 };
 KeyTime ReadKeyTime(std::string_view key);
+// The same for the key that a display line gives with `keyMonth` (see
+// Listing::RestoreLines), read without building it.
+KeyTime ReadLineTime(std::string_view line, int keyMonth);
 // The display line of a key: capitals throughout when its last character is "E".
 // Columns that a key too short for the layout lacks are left out, and a month
 // field that names no month gives three spaces in place of the abbreviation.

@@ -12,6 +12,7 @@
 #include "core/listing.h"
 #include "core/listing_file.h"
 #include "core/print_listing.h"
+#include "core/win1252.h"
 #include "platform/testing/recording_printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,18 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const rolmena::CountedListContents contents = rolmena::ParseCountedListContents(bytes);
     (void)rolmena::RestoreListing(contents.items, now, listing);
 
-    // Every kept line is in the layout, in key order, and is the line its
-    // key gives back (letter case aside: a special key keeps its opening).
-    if (listing.Lines().size() != listing.Keys().Size()) {
-        __builtin_trap();
-    }
+    // Every kept line is in the layout and gives its key, in key order, and
+    // the numbers kept for the key's date and time are the key's own.
+    std::string previousKey;
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         const std::string& line = listing.Lines()[i];
-        if (line.size() != rolmena::kDisplayLineLength ||
-            rolmena::DisplayLineFromKey(listing.Keys()[i]).size() != line.size() ||
-            line.substr(10) != rolmena::DisplayLineFromKey(listing.Keys()[i]).substr(10)) {
+        const std::string key = listing.Keys()[i];
+        if (line.size() != rolmena::kDisplayLineLength || key.size() != rolmena::kEntryKeyLength ||
+            key.substr(3, 2) != line.substr(4, 2) || key.substr(5) != line.substr(10) ||
+            !(listing.Times()[i] == rolmena::ReadKeyTime(key)) ||
+            (i > 0 && rolmena::win1252::Less(key, previousKey))) {
             __builtin_trap();
         }
+        previousKey = key;
     }
 
     rolmena::RecordingPrinter printer;

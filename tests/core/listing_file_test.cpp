@@ -358,6 +358,10 @@ TEST_F(ListingFile, KeysStayAsTheyWereWhenTheirLinesAreRewritten) {
                                            Jornal("02 16", "09:00", "24SexN")};
     EXPECT_EQ(listing.Keys().Items(), keys);
     EXPECT_EQ(listing.Lines(), (std::vector<std::string>{handEdited, later}));
+    // What the lines gave for the keys' dates and times, read from the keys.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_TRUE(listing.Times()[i] == ReadKeyTime(keys[i])) << "row " << i;
+    }
 
     ASSERT_EQ(listing.Add({.month = 2,
                            .day = 16,

@@ -468,13 +468,7 @@ TEST(ListingRestore, AnyOrderGivesTheOrderOfInsertingOneByOne) {
         // The numbers read from each key stay beside it.
         ASSERT_EQ(listing.Times().size(), listing.Keys().Size());
         for (std::size_t i = 0; i < listing.Times().size(); ++i) {
-            const KeyTime expected = ReadKeyTime(listing.Keys()[i]);
-            const KeyTime& kept = listing.Times()[i];
-            ASSERT_TRUE(kept.keyMonth == expected.keyMonth && kept.day == expected.day &&
-                        kept.hour == expected.hour && kept.minute == expected.minute &&
-                        kept.yearDigits == expected.yearDigits &&
-                        kept.orderable == expected.orderable)
-                << "row " << i;
+            ASSERT_TRUE(listing.Times()[i] == ReadKeyTime(listing.Keys()[i])) << "row " << i;
         }
     }
 }
