@@ -224,10 +224,6 @@ std::vector<std::uint32_t> RowsByPackedTime(const std::vector<KeyTime>& times) {
     return rows;
 }
 
-}  // namespace
-
-namespace {
-
 // A key's date and time from its month and day and from its text from the
 // kShared column on ("  -  hh:mm  - ...", which a display line holds too).
 KeyTime ReadTime(std::int8_t keyMonth, std::int8_t day, bool daySeparated,
