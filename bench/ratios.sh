@@ -27,14 +27,19 @@ cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint >/dev/
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Each family in a process of its own, as the program opens a listing in a
-# process that has just started: the heap that earlier runs of 100,000 entries
-# leave behind would make the figures depend on the order the benchmarks run in.
-for family in ReadAndSplit OpenAgendaAdded OpenAgenda/ AddEntry DeleteEntry; do
+# Each figure in a process of its own, as the program opens a listing in a
+# process that has just started: the heap that earlier runs leave behind
+# (100,000 entries, or only 1,000) would make the figures depend on the order
+# the benchmarks run in.
+figure=0
+for benchmark in ReadAndSplit/10000 ReadAndSplit/100000 OpenAgendaAdded/10000 \
+    OpenAgendaAdded/100000 OpenAgenda/100000/0 OpenAgenda/100000/1 OpenAgenda/100000/2 \
+    AddEntry/100 AddEntry/10000 DeleteEntry/100 DeleteEntry/10000; do
+  figure=$((figure + 1))
   QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
-    --benchmark_filter="^BM_$family" --benchmark_repetitions=9 \
+    --benchmark_filter="^BM_$benchmark(/|\$)" --benchmark_repetitions=9 \
     --benchmark_report_aggregates_only=true --benchmark_format=json \
-    --benchmark_out="$work/times-${family%/}.json" >/dev/null 2>&1
+    --benchmark_out="$work/times-$figure.json" >/dev/null 2>&1
 done
 
 footprint=build-bench/bench/rolmena_footprint
