@@ -135,8 +135,7 @@ int main(int argc, char* argv[]) {
 
     rolmena::SystemClock clock;
     rolmena::QtPrintDevices printers;
-    rolmena::DBusNotifier notifier(QDBusConnection::sessionBus(),
-                                   QString::fromLatin1(rolmena::build_info::kApplicationId));
+    rolmena::DBusNotifier notifier(QString::fromLatin1(rolmena::build_info::kApplicationId));
     rolmena::TimerAlarmClock alarms;
     rolmena::ScreenFlow flow(
         rolmena::Services{dialogs, clock, printers, dataDirectory, &notifier, &alarms});

@@ -6,8 +6,9 @@
 #
 # Times are the fastest of repeated runs, since other work on a shared machine
 # only ever adds time; what the entries add to opening a listing is, in each
-# run, the median difference of paired openings (100 entries, then n). Memory is the peak resident size of one process on a
-# virtual X display (xvfb-run), as the median of five runs. The minimal Qt
+# run, the median difference of paired openings (100 entries, then n). Memory
+# is the peak resident size of one process on a virtual X display (xvfb-run),
+# as the median of several runs; start-up is the fastest of 25. The minimal Qt
 # Widgets window is Qt's own hello world (a push button with text); figures
 # against an empty window, which loads no font, follow for comparison.
 set -euo pipefail
@@ -45,12 +46,16 @@ done
 footprint=build-bench/bench/rolmena_footprint
 "$footprint" write 100 "$work/100"
 "$footprint" write 10000 "$work/10000"
+# Start-up is mostly Qt's own and varies by a tenth from run to run on a
+# shared machine, so its three kinds take turns, 25 runs each.
 xvfb-run -a bash -c "
-  for run in 1 2 3 4 5; do
+  for run in \$(seq 25); do
     echo minimal \$($footprint minimal 2>/dev/null)
     echo bare \$($footprint bare 2>/dev/null)
-    echo agenda100 \$($footprint agenda $work/100 2>/dev/null)
     echo program \$($footprint program 2>/dev/null)
+  done
+  for run in 1 2 3 4 5; do
+    echo agenda100 \$($footprint agenda $work/100 2>/dev/null)
     echo agenda10000 \$($footprint agenda $work/10000 2>/dev/null)
   done" >"$work/footprint.txt"
 

@@ -17,11 +17,16 @@ constexpr int kServerChoosesTimeout = -1;
 
 }  // namespace
 
+DBusNotifier::DBusNotifier(QString applicationId) : applicationId_(std::move(applicationId)) {}
+
 DBusNotifier::DBusNotifier(QDBusConnection bus, QString applicationId)
     : bus_(std::move(bus)), applicationId_(std::move(applicationId)) {}
 
 void DBusNotifier::Notify(const Notification& notification) {
-    if (!bus_.isConnected()) {
+    if (!bus_) {
+        bus_ = QDBusConnection::sessionBus();
+    }
+    if (!bus_->isConnected()) {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -40,7 +45,7 @@ void DBusNotifier::Notify(const Notification& notification) {
          << QString::fromStdString(notification.body) << QStringList() << hints
          << kServerChoosesTimeout;
     // No service on the bus answers with an error that nobody waits for.
-    bus_.send(call);
+    bus_->send(call);
 }
 
 }  // namespace rolmena

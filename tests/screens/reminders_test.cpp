@@ -3,6 +3,7 @@
 // that the test moves on.
 
 #include <QAction>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QSettings>
 #include <QStandardPaths>
@@ -158,6 +159,34 @@ TEST_F(RemindersTest, AnOpenListingRemindsTenMinutesBeforeEachEntryAndAtItsTime)
     MoveTo(18, 0);
     EXPECT_EQ(Arrived(), Texts{});
     EXPECT_EQ(ListingLines().size(), 2);
+}
+
+// The program's own notifier reaches the session bus only when a reminder
+// goes out, so that starting the program never waits for a bus.
+TEST_F(RemindersTest, TheSessionBusIsReachedOnlyWhenAReminderGoesOut) {
+    MakeAnasListing();
+    StartServer();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->Address().toUtf8());
+    const auto connections = [this] {
+        const QStringList names = client_.interface()->registeredServiceNames().value();
+        return std::count_if(names.begin(), names.end(),
+                             [](const QString& name) { return name.startsWith(QLatin1Char(':')); });
+    };
+    const auto before = connections();
+
+    DBusNotifier sessionNotifier(kApplicationId);
+    OpenWithReminders(sessionNotifier);
+    EXPECT_EQ(connections(), before);
+
+    MoveTo(14, 20);
+    // Sent over a connection of its own, the reminder may come after the
+    // fixture's own calls: wait for it.
+    for (int wait = 0; wait < 500 && server_->Notifications().empty(); ++wait) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(Arrived(), Texts{"14:30 CONSULTA | Daqui a 10 minutos/Compromissos"});
+    EXPECT_EQ(connections(), before + 1);
+    StopProgram();
 }
 
 // The machine slept through both moments of the first entry: it is reminded
