@@ -8,7 +8,9 @@
 # only ever adds time; what the entries add to opening a listing is, in each
 # run, the median difference of paired openings (100 entries, then n). Memory
 # is the peak resident size of one process on a virtual X display (xvfb-run),
-# as the median of several runs; start-up is the fastest of 25. The minimal Qt
+# as the median of several runs. Start-up is the median of 25 runs: most of it
+# is Qt's own, and now and then a run of either kind is a fifth faster than
+# all the others, which makes the fastest an accident. The minimal Qt
 # Widgets window is Qt's own hello world (a push button with text); figures
 # against an empty window, which loads no font, follow for comparison.
 set -euo pipefail
@@ -88,14 +90,17 @@ row("delete one entry: 10,000 / 100", t["BM_DeleteEntry/10000"] / t["BM_DeleteEn
 row("open 100,000 reversed / sorted", t["BM_OpenAgenda/100000/1"] / t["BM_OpenAgenda/100000/0"], "2x")
 row("open 100,000 shuffled / sorted", t["BM_OpenAgenda/100000/2"] / t["BM_OpenAgenda/100000/0"], "2x")
 fastest = lambda what: min(r[0] for r in runs[what])
+typical = lambda what: median(what, 0)
 megabytes = lambda what, base: (median(what, 1) - median(base, 1)) / 1024
 row("start-up to the first window painted / a minimal Qt Widgets window",
-    fastest("program") / fastest("minimal"), "1.1x")
+    typical("program") / typical("minimal"), "1.1x")
 print(f"{'peak memory, 10,000 entries open, minus a minimal Qt Widgets window':<72} "
       f"{megabytes('agenda10000', 'minimal'):6.1f} MB   goal <= +10 MB")
 print()
 print("For comparison:")
-row("start-up to the first window painted / an empty Qt window", fastest("program") / fastest("bare"))
+row("start-up to the first window painted / an empty Qt window", typical("program") / typical("bare"))
+row("start-up, the fastest runs: program / minimal Qt Widgets window",
+    fastest("program") / fastest("minimal"))
 for what, base, label in [
         ("agenda10000", "bare", "peak memory, 10,000 entries open, minus an empty Qt window"),
         ("agenda100", "minimal", "peak memory, 100 entries open, minus a minimal Qt Widgets window"),
