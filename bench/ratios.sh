@@ -39,13 +39,8 @@ for benchmark in ReadAndSplit/10000 ReadAndSplit/100000 OpenAgendaAdded/10000 \
     OpenAgendaAdded/100000 OpenAgenda/100000/0 OpenAgenda/100000/1 OpenAgenda/100000/2 \
     AddEntry/100 AddEntry/10000 DeleteEntry/100 DeleteEntry/10000; do
   figure=$((figure + 1))
-  # Paired openings at 100,000 entries take a tenth of a second: a longer run
-  # gives their median enough pairs.
-  seconds=0.5
-  [[ $benchmark == OpenAgendaAdded/* ]] && seconds=2
   QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
     --benchmark_filter="^BM_$benchmark(/|\$)" --benchmark_repetitions=9 \
-    --benchmark_min_time=$seconds \
     --benchmark_report_aggregates_only=true --benchmark_format=json \
     --benchmark_out="$work/times-$figure.json" >/dev/null 2>&1
 done
