@@ -1,8 +1,9 @@
 // The agenda screen's own paths, on Qt's offscreen platform, against the
 // baseline of reading the same listing file and splitting it into items:
 // opening a listing (from "Prosseguir" to the list painted), adding and
-// deleting one entry (to the list painted again), and opening a listing whose
-// lines are out of order. bench/ratios.sh turns the figures into ratios.
+// deleting one entry (to the list painted again), opening a listing whose
+// lines are out of order, and printing a listing into a PDF file.
+// bench/ratios.sh turns the figures into ratios.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
@@ -22,7 +23,9 @@
 #include "bench/listing_lines.h"
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
+#include "core/print_listing.h"
 #include "platform/notifier.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/manual_alarm_clock.h"
 #include "platform/testing/recording_printer.h"
@@ -194,6 +197,20 @@ void BM_DeleteEntry(benchmark::State& state) {
     }
 }
 
+// "Impressão" of a listing into a PDF file, as the print dialog's file
+// printer does: every line in the listing's font, the special ones in bold.
+void BM_PrintListing(benchmark::State& state) {
+    const ListingOnDisk disk(int(state.range(0)), kSorted);
+    const std::vector<std::string> lines = ReadCountedList(disk.File());
+    const fs::path pdf = disk.Directory() / "Ana.pdf";
+    QtPrintDevices devices;
+    for (auto _ : state) {
+        const std::unique_ptr<Printer> printer = devices.PdfFile(pdf);
+        PrintListing(*printer, "Ana", lines, "01/01/2026");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 const std::vector<std::int64_t> kSizes = {100, 1000, 10000, 100000};
 
 // The fastest of the repetitions: other work on a shared machine only ever
@@ -217,6 +234,12 @@ BENCHMARK(BM_OpenAgendaAdded)
     ->Arg(10000)
     ->Arg(100000)
     ->UseManualTime()
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintListing)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddEntry)

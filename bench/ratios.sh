@@ -37,7 +37,8 @@ trap 'rm -rf "$work"' EXIT
 figure=0
 for benchmark in ReadAndSplit/10000 ReadAndSplit/100000 OpenAgendaAdded/10000 \
     OpenAgendaAdded/100000 OpenAgenda/100000/0 OpenAgenda/100000/1 OpenAgenda/100000/2 \
-    AddEntry/100 AddEntry/10000 DeleteEntry/100 DeleteEntry/10000; do
+    AddEntry/100 AddEntry/10000 DeleteEntry/100 DeleteEntry/10000 PrintListing/1000 \
+    PrintListing/10000; do
   figure=$((figure + 1))
   QT_LOGGING_RULES='qt.qpa.*=false' build-bench/bench/rolmena_agenda_bench \
     --benchmark_filter="^BM_$benchmark(/|\$)" --benchmark_repetitions=9 \
@@ -101,6 +102,8 @@ print("For comparison:")
 row("start-up to the first window painted / an empty Qt window", typical("program") / typical("bare"))
 row("start-up, the fastest runs: program / minimal Qt Widgets window",
     fastest("program") / fastest("minimal"))
+row("print into a PDF file, per entry: 10,000 entries / 1,000",
+    t["BM_PrintListing/10000"] / 10 / t["BM_PrintListing/1000"])
 for what, base, label in [
         ("agenda10000", "bare", "peak memory, 10,000 entries open, minus an empty Qt window"),
         ("agenda100", "minimal", "peak memory, 100 entries open, minus a minimal Qt Widgets window"),

@@ -116,11 +116,19 @@ void QtPrinter::SetBold(bool bold) {
 }
 
 const std::shared_ptr<const QtPrinter::MeasuredFont>& QtPrinter::Font() {
-    if (!font_) {
-        const QFont font = CurrentFont();
-        font_ = std::make_shared<const MeasuredFont>(
-            MeasuredFont{font, QFontMetricsF(font, printer_.get())});
+    if (font_) {
+        return font_;
     }
+    for (const std::shared_ptr<const MeasuredFont>& made : fonts_) {
+        if (made->name == fontName_ && made->points == fontPoints_ && made->bold == bold_) {
+            font_ = made;
+            return font_;
+        }
+    }
+    const QFont font = CurrentFont();
+    font_ = std::make_shared<const MeasuredFont>(
+        MeasuredFont{fontName_, fontPoints_, bold_, font, QFontMetricsF(font, printer_.get())});
+    fonts_.push_back(font_);
     return font_;
 }
 

@@ -42,9 +42,13 @@ class QtPrinter : public Printer {
     void EndDocument() override;
 
   private:
-    // A font with its measures on this printer. Made again only when the
-    // face, size or weight changes, not for every text.
+    // A font with its measures on this printer, made once for each face,
+    // size and weight the document uses: a listing whose lines go from
+    // normal to bold and back keeps both.
     struct MeasuredFont {
+        QString name;
+        double points;
+        bool bold;
         QFont font;
         QFontMetricsF metrics;
     };
@@ -78,6 +82,7 @@ class QtPrinter : public Printer {
     bool bold_ = false;
     bool underline_ = false;
     std::shared_ptr<const MeasuredFont> font_;  // of the settings above; none once they change
+    std::vector<std::shared_ptr<const MeasuredFont>> fonts_;  // every one made so far
 
     double x_ = 0;
     double y_ = 0;
