@@ -1,5 +1,7 @@
 // Moves between the screens, every way out, and what is on disk after each.
 
+#include <QCoreApplication>
+
 #include "screens/screen_fixture.h"
 
 namespace rolmena::testing {
@@ -17,6 +19,94 @@ class FlowTest : public ScreenTest {
         });
     }
 };
+
+// Writes down, in one sequence, when a screen is shown or hidden and when a
+// box is shown: a box saying that a data file was damaged marks the moment
+// that file was read.
+class Journal : public QObject, public Dialogs {
+  public:
+    explicit Journal(Dialogs& answers) : answers_(answers) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~Journal() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    Answer MessageBox(const Message& message) override {
+        std::string file = "?";
+        for (const char* name : {"Rolmena.lst", "Ana.pgl", "Canais.lst"}) {
+            if (message.text.find(name) != std::string::npos) {
+                file = name;
+            }
+        }
+        entries_.push_back("read " + file);
+        return answers_.MessageBox(message);
+    }
+    std::string InputBox(std::string_view prompt, std::string_view title) override {
+        return answers_.InputBox(prompt, title);
+    }
+    std::optional<std::filesystem::path> SaveFileName(std::string_view title,
+                                                      const std::filesystem::path& suggested,
+                                                      std::string_view filter) override {
+        return answers_.SaveFileName(title, suggested, filter);
+    }
+
+    // What happened since the last look.
+    std::vector<std::string> Take() { return std::exchange(entries_, {}); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->isWindow() &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+            const QString name = widget->objectName();
+            if (name == "Registro" || name == QString::fromUtf8("Início") || name == "Agenda" ||
+                name == "Editcanais") {
+                entries_.push_back((event->type() == QEvent::Show ? "show " : "hide ") +
+                                   name.toStdString());
+            }
+        }
+        return false;
+    }
+
+  private:
+    Dialogs& answers_;
+    std::vector<std::string> entries_;
+};
+
+// Each move loads, shows and hides the screens in one order: the screen that
+// is left goes after the next one has read its files, and "Voltar" brings the
+// start screen back before the agenda goes.
+TEST_F(FlowTest, EachMoveReadsShowsAndHidesTheScreensInItsOrder) {
+    std::filesystem::create_directories(DataDirectory());
+    // Damaged files: each is reported the moment it is read.
+    WriteBytes(DataFile("Rolmena.lst"), "+1\r\n\"Ana\",");
+    WriteBytes(DataFile("Ana.pgl"), "x");
+    WriteBytes(DataFile("Canais.lst"), "-1\r\n\"005 - Cinco\",");
+    Journal journal(dialogs_);
+    flow_ = std::make_unique<ScreenFlow>(Services{journal, clock_, printers_, DataDirectory()});
+    using Seen = std::vector<std::string>;
+
+    flow_->Start();
+    EXPECT_EQ(journal.Take(), Seen({"show Registro"}));
+    Click(Button(registro(), "Command1"));
+    EXPECT_EQ(journal.Take(), Seen({"hide Registro", "read Rolmena.lst", "show Início"}));
+    SelectName("Ana");
+    Click(Button(inicio(), "Command2"));  // "Prosseguir"
+    EXPECT_EQ(journal.Take(),
+              Seen({"read Ana.pgl", "read Canais.lst", "hide Início", "show Agenda"}));
+    Click(Button(agenda(), "Editlista"));
+    EXPECT_EQ(journal.Take(), Seen({"hide Agenda", "show Editcanais"}));
+    Click(Button(flow().EditorScreen(), "Command6"));  // "Voltar"
+    EXPECT_EQ(journal.Take(), Seen({"hide Editcanais", "show Agenda"}));
+    Click(Button(agenda(), "voltar"));
+    EXPECT_EQ(journal.Take(), Seen({"show Início", "hide Agenda"}));
+    SettleDeletions();
+    Click(Button(inicio(), "Command2"));
+    EXPECT_EQ(journal.Take(), Seen({"hide Início", "show Agenda"}));
+    Click(Button(agenda(), "sair"));
+    EXPECT_EQ(journal.Take(), Seen({"hide Agenda"}));
+    EXPECT_TRUE(flow().Ended());
+    StopProgram();
+}
 
 TEST_F(FlowTest, VoltarSavesTheListingAndTheNextProsseguirDropsWhatExpired) {
     clock_.Set(At(2026y / 12 / 13, 14, 7));
