@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/clock.h"
+#include "core/date_time.h"
 
 // The calendar behind the agenda's date and time selectors.
 namespace rolmena {

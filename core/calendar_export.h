@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
-#include "platform/clock.h"
 
 // A person's listing as calendar events: what an exported calendar holds,
 // decided here and written out elsewhere.

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/date_time.h"
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
-#include "platform/clock.h"
 
 // One entry of a listing read back from its key and its display line: the
 // moment it stands for, its channel, its programme and its kind. What a

@@ -15,23 +15,6 @@ namespace chr = std::chrono;
 
 namespace {
 
-Message NextYearQuestion() {
-    return {"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo, Icon::Question,
-            "Horário passado"};
-}
-
-Message ReviewDayAndMonth() {
-    return {"Reveja as marcações do dia e mês.", Buttons::Ok, Icon::None, "Correção"};
-}
-
-Message PastTime() {
-    return {"Já passou este horário! Reveja-o.", Buttons::Ok, Icon::None, "Horário passado"};
-}
-
-Message NoSuchDate() {
-    return {"Esta data não existe! Reveja-a.", Buttons::Ok, Icon::None, "Correção"};
-}
-
 std::string RightAligned(int value, std::size_t width) {
     std::string text = std::to_string(value);
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
@@ -226,8 +209,8 @@ std::vector<std::uint32_t> RowsByPackedTime(const std::vector<KeyTime>& times) {
 
 // A key's date and time from its month and day and from its text from the
 // kShared column on ("  -  hh:mm  - ...", which a display line holds too).
-KeyTime ReadTime(std::int8_t keyMonth, std::int8_t day, bool daySeparated,
-                 std::string_view shared, std::size_t keyLength) {
+KeyTime ReadTime(std::int8_t keyMonth, std::int8_t day, bool daySeparated, std::string_view shared,
+                 std::size_t keyLength) {
     constexpr std::size_t kTime = KeyColumn::kTime - KeyColumn::kShared;
     KeyTime time;
     time.keyMonth = keyMonth;
@@ -253,9 +236,9 @@ KeyTime ReadKeyTime(std::string_view key) {
 KeyTime ReadLineTime(std::string_view line, int keyMonth) {
     // The key: two digits, a space, the day, and the line from its kShared
     // column on.
-    const std::size_t keyLength =
-        line.size() > LineColumn::kShared ? line.size() - LineColumn::kShared + KeyColumn::kShared
-                                          : 0;
+    const std::size_t keyLength = line.size() > LineColumn::kShared
+                                      ? line.size() - LineColumn::kShared + KeyColumn::kShared
+                                      : 0;
     return ReadTime(keyMonth >= 0 && keyMonth <= 99 ? std::int8_t(keyMonth) : std::int8_t(-1),
                     TwoDigitsAt(line, LineColumn::kDay), true, Columns(line, LineColumn::kShared),
                     keyLength);
@@ -267,41 +250,48 @@ std::string DisplayLineFromKey(std::string_view key) {
     return line;
 }
 
-AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs) {
+EntryVerdict Listing::Check(const EntryRequest& request, const DateTime& now) {
     if (request.programme.find('"') != std::string::npos) {
-        throw std::invalid_argument("a double quote cannot be kept in the listing file");
+        return {EntryVerdict::Kind::TextCannotBeKept};
     }
-    int keyMonth = request.month;
     if (IsNextYear(request.month, request.day, now)) {
-        if (dialogs.MessageBox(NextYearQuestion()) != Answer::Yes) {
-            dialogs.MessageBox(ReviewDayAndMonth());
-            return AddResult::Abandoned;
-        }
-        keyMonth = request.month + 12;
-    } else if (IsToday(request.month, request.day, now) &&
-               (request.hour < now.hour ||
-                (request.hour == now.hour && request.minute <= now.minute))) {
-        // A time within the current minute has passed too.
-        dialogs.MessageBox(PastTime());
-        return AddResult::Abandoned;
+        return {EntryVerdict::Kind::NextYearToConfirm};
     }
+    if (IsToday(request.month, request.day, now) &&
+        (request.hour < now.hour || (request.hour == now.hour && request.minute <= now.minute))) {
+        // A time within the current minute has passed too.
+        return {EntryVerdict::Kind::PastTime};
+    }
+    return Dated(request, now, request.month);
+}
 
+EntryVerdict Listing::CheckAsNextYear(const EntryRequest& request, const DateTime& now) {
+    if (request.programme.find('"') != std::string::npos) {
+        return {EntryVerdict::Kind::TextCannotBeKept};
+    }
+    return Dated(request, now, request.month + 12);
+}
+
+EntryVerdict Listing::Dated(const EntryRequest& request, const DateTime& now, int keyMonth) {
     const chr::year_month_day date = SelectedDate(request.month, request.day, now);
     if (!date.ok()) {
-        dialogs.MessageBox(NoSuchDate());
-        return AddResult::Abandoned;
+        return {EntryVerdict::Kind::NoSuchDate};
     }
+    return {EntryVerdict::Kind::Accepted, AcceptedEntry(request, keyMonth, date)};
+}
 
+std::size_t Listing::Add(const AcceptedEntry& entry) {
+    const EntryRequest& request = entry.request_;
     if (!linesFollowKeys_) {
         RebuildDisplay();
     }
-    std::string key = MakeEntryKey({.keyMonth = keyMonth,
+    std::string key = MakeEntryKey({.keyMonth = entry.keyMonth_,
                                     .day = request.day,
                                     .hour = request.hour,
                                     .minute = request.minute,
                                     .channel = request.channel,
                                     .programme = request.programme,
-                                    .date = date,
+                                    .date = entry.date_,
                                     .kind = request.kind});
     std::string line = DisplayLineFromKey(key);
     const KeyTime time = ReadKeyTime(key);
@@ -316,7 +306,7 @@ AddResult Listing::Add(const EntryRequest& request, const DateTime& now, Dialogs
     times_.insert(times_.begin() + at, time);
     ownKeys_.insert(ownKeys_.begin() + at, std::move(ownKey));
     Tell([row](ListingObserver& observer) { observer.AfterInsert(row); });
-    return AddResult::Added;
+    return row;
 }
 
 std::size_t Listing::InsertionPoint(std::string_view key, const KeyTime& time) const {
@@ -490,7 +480,8 @@ void Listing::Adopt(std::vector<std::string> lines, std::vector<KeyTime> times,
             return texts;
         };
         // Sorts rows [first, last) by key, stably; `texts` are their keys.
-        const auto sortByKey = [&times](auto first, auto last, const std::vector<std::string>& texts) {
+        const auto sortByKey = [&times](auto first, auto last,
+                                        const std::vector<std::string>& texts) {
             std::vector<std::uint32_t> at(static_cast<std::size_t>(last - first));
             std::iota(at.begin(), at.end(), 0u);
             std::stable_sort(at.begin(), at.end(), [&](std::uint32_t a, std::uint32_t b) {

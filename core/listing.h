@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "core/date_time.h"
 
 // A person's listing in memory. Every entry is two fixed-column texts
 // (Windows-1252): its key, which sorts chronologically,
@@ -105,8 +106,9 @@ struct KeyTime {
 
     // "MMDDhhmm" as one number.
     std::uint32_t Packed() const {
-        return ((std::uint32_t(keyMonth) * 100 + std::uint32_t(day)) * 100 +
-                std::uint32_t(hour)) * 100 + std::uint32_t(minute);
+        return ((std::uint32_t(keyMonth) * 100 + std::uint32_t(day)) * 100 + std::uint32_t(hour)) *
+                   100 +
+               std::uint32_t(minute);
     }
 };
 KeyTime ReadKeyTime(std::string_view key);
@@ -118,9 +120,37 @@ KeyTime ReadLineTime(std::string_view line, int keyMonth);
 // field that names no month gives three spaces in place of the abbreviation.
 std::string DisplayLineFromKey(std::string_view key);
 
-enum class AddResult {
-    Added,
-    Abandoned,
+// An entry the engine has accepted: its request, and the date and key month
+// its day was decided to fall on. Only Listing's checks make one.
+class AcceptedEntry {
+  public:
+    const EntryRequest& Request() const { return request_; }
+    // 1..12, or 13..24 for an entry of next year.
+    int KeyMonth() const { return keyMonth_; }
+    std::chrono::year_month_day Date() const { return date_; }
+
+  private:
+    friend class Listing;
+    AcceptedEntry(EntryRequest request, int keyMonth, std::chrono::year_month_day date)
+        : request_(std::move(request)), keyMonth_(keyMonth), date_(date) {}
+
+    EntryRequest request_;
+    int keyMonth_;
+    std::chrono::year_month_day date_;
+};
+
+// What the engine decides about a new entry before it joins the listing. The
+// screens say what a refusal means and ask what the user must decide.
+struct EntryVerdict {
+    enum class Kind {
+        Accepted,           // `entry` holds it
+        NextYearToConfirm,  // a day before today: next year's, if the user says so
+        PastTime,           // today, at a time that has passed (the current minute too)
+        NoSuchDate,         // a day the year does not have, as 29 February
+        TextCannotBeKept,   // the programme holds a double quote, which the file cannot keep
+    };
+    Kind kind;
+    std::optional<AcceptedEntry> entry = std::nullopt;
 };
 
 // What a view of the listing is told around each change, so that it can
@@ -156,14 +186,20 @@ class ListingKeys {
 
 class Listing {
   public:
-    // Checks the request against the clock, asking and telling through
-    // `dialogs`: a day before today is next year's only if the user says so; a
-    // time already past today, or a day that the year does not have, is
-    // refused. An accepted entry goes to its sorted place and every display
-    // line is rewritten. Abandoned changes nothing. A programme holding a
-    // double quote, which the listing file cannot keep, throws
-    // std::invalid_argument: the screen lets none be typed.
-    AddResult Add(const EntryRequest& request, const DateTime& now, Dialogs& dialogs);
+    // Checks a new entry against the clock: a programme the listing file
+    // cannot keep is refused first; a day before today is next year's only
+    // once the user confirms it (then CheckAsNextYear decides); a time that
+    // has passed today, or a day the year does not have, is refused.
+    static EntryVerdict Check(const EntryRequest& request, const DateTime& now);
+    // The check of a day before today that the user confirmed as next year's:
+    // its key month is month + 12, and only the programme and the date can
+    // still refuse it.
+    static EntryVerdict CheckAsNextYear(const EntryRequest& request, const DateTime& now);
+
+    // Puts an accepted entry at its sorted place, after every equal key, and
+    // gives its row. The first add after a restore of lines in another form
+    // rewrites every display line from its key.
+    std::size_t Add(const AcceptedEntry& entry);
 
     // Rewrites display line i from key i, for every key. An add does so too,
     // but only the first after a restore has any line to change: from then on
@@ -231,6 +267,7 @@ class Listing {
     std::vector<KeyTime> times_;
     std::vector<std::unique_ptr<std::string>> ownKeys_;
 
+    static EntryVerdict Dated(const EntryRequest& request, const DateTime& now, int keyMonth);
     // Where a new key goes: after every key equal to it.
     std::size_t InsertionPoint(std::string_view key, const KeyTime& time) const;
     // Takes over restored entries, sorting them when they are out of order.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/listing.h"
-#include "platform/clock.h"
 
 // A listing between visits: its display lines in a counted list file. Reading
 // it back rebuilds each key and drops the entries whose time has passed.

@@ -7,21 +7,24 @@
 #include <vector>
 
 #include "core/sorted_text_list.h"
-#include "platform/dialogs.h"
 
 namespace rolmena {
 
-// The input box that asks for a new name.
-inline constexpr std::string_view kNamePrompt =
-    "Entre com seu nome;\r\n(máximo de 8 caracteres, sem espaços)";
-inline constexpr std::string_view kNameTitle = "Entrada do nome";
 inline constexpr std::size_t kMaximumNameLength = 8;
 
-// Every message that `answer` (UTF-8, as typed) earns, in the order they are
-// shown: too long (once), a space (once per space), the same name already
-// listed (once per equal name, case-sensitive), and characters that cannot
-// make a file name (once). Empty when the name may be added.
-std::vector<Message> NameRefusals(std::string_view answer, const SortedTextList& names);
+// What can be wrong with a new name.
+enum class NameProblem {
+    TooLong,        // more than kMaximumNameLength characters
+    Space,          // a space, wherever it stands
+    AlreadyListed,  // equal to a listed name, letter case counting
+    NotAFileName,   // a character a file name cannot hold, or none Windows-1252 has
+};
+
+// Every problem of `answer` (UTF-8, as typed), in the order the user is told
+// of them: too long (once), a space (once per space), the same name already
+// listed (once per equal name), and characters that cannot make a file name
+// (once). Empty when the name may be added.
+std::vector<NameProblem> NameProblems(std::string_view answer, const SortedTextList& names);
 
 // The members of the household, in sorted order. Names are Windows-1252.
 class Roster {
@@ -36,9 +39,9 @@ class Roster {
     // Writes every name to the people file. Throws FileError.
     void Save(const std::filesystem::path& dataDirectory) const;
 
-    // Asks for a name and adds it when it passes every rule; gives the added
-    // name. An empty answer (or Cancel) ends it silently.
-    std::optional<std::string> AddName(Dialogs& dialogs);
+    // Adds a name (Windows-1252) at its sorted place, as it is: the caller
+    // has checked it with NameProblems. Gives its index.
+    std::size_t Add(std::string name) { return names_.Insert(std::move(name)); }
 
     // Removes the name at `index`; false when the index refers to no name.
     bool Remove(std::size_t index) { return names_.RemoveAt(index); }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/calendar_export.h"
-#include "platform/clock.h"
+#include "core/date_time.h"
 
 // Calendar events as an iCalendar file (RFC 5545), written by libical.
 namespace rolmena {

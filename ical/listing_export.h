@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/date_time.h"
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
-#include "platform/clock.h"
 
 // A person's listing written out as a calendar file.
 namespace rolmena {

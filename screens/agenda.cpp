@@ -23,6 +23,7 @@
 #include "core/print_listing.h"
 #include "screens/calendar_menu.h"
 #include "screens/delayed_save.h"
+#include "screens/entry_questions.h"
 #include "screens/file_messages.h"
 #include "screens/list_box.h"
 #include "screens/listing_view.h"
@@ -474,9 +475,19 @@ void Agenda::Text1_Change() {
     especial_->setEnabled(true);
 }
 
-void Agenda::AddEntry(EntryKind kind) {
-    AppState& state = flow_.State();
-    state.entryKind = kind;
+bool Agenda::AddEntry(const EntryRequest& request) {
+    const Services& services = flow_.Environment();
+    if (!AddAsking(listing_, request, services.clock.Now(), services.dialogs)) {
+        return false;
+    }
+    apagar_->setEnabled(true);
+    autosave_->Schedule();
+    ShowSelectedLine();
+    impressao_->setEnabled(true);
+    return true;
+}
+
+void Agenda::AddTypedEntry(EntryKind kind) {
     const EntryRequest request{
         .month = selectedMonth_,
         .day = selectedDay_,
@@ -487,26 +498,21 @@ void Agenda::AddEntry(EntryKind kind) {
         .programme = ToWindows1252(text1_->text()).value_or(std::string()),
         .kind = kind,
     };
-    if (listing_.Add(request, flow_.Environment().clock.Now(), flow_.Environment().dialogs) ==
-        AddResult::Abandoned) {
+    if (!AddEntry(request)) {
         return;
     }
-    apagar_->setEnabled(true);
-    autosave_->Schedule();
-    ShowSelectedLine();
     text1_->setText(QString());
-    impressao_->setEnabled(true);
     transferir_->setEnabled(false);
     label7_->setEnabled(false);
     especial_->setEnabled(false);
 }
 
 void Agenda::Especial_Click() {
-    AddEntry(EntryKind::Special);
+    AddTypedEntry(EntryKind::Special);
 }
 
 void Agenda::Transferir_Click() {
-    AddEntry(EntryKind::Normal);
+    AddTypedEntry(EntryKind::Normal);
 }
 
 void Agenda::listagem_Click(int row) {

@@ -48,6 +48,12 @@ class Agenda : public QMainWindow {
 
     const Listing& CurrentListing() const { return listing_; }
 
+    // Adds an entry by the screen's rules, from the selectors or from
+    // elsewhere: the same check, the same questions and the same refusals
+    // as "Normal" and "Especial". An entry added is written within a moment
+    // and can be printed and deleted at once. False when nothing was added.
+    bool AddEntry(const EntryRequest& request);
+
     // The agenda list of channels, which the channel editor edits while this
     // screen is hidden. Each change shows in the channel chooser at once.
     const SortedTextList& Channels() const { return channels_; }
@@ -78,7 +84,9 @@ class Agenda : public QMainWindow {
     void ShowChannels();
     // The channel caption's number, and the name of its channel if it has one.
     QString SpokenChannel() const;
-    void AddEntry(EntryKind kind);
+    // "Normal" and "Especial": the entry the selectors and the programme
+    // text describe; an entry added empties the text.
+    void AddTypedEntry(EntryKind kind);
     // Marks in the listing the line that "Excluir" would delete now.
     void ShowSelectedLine();
     void PrintListingOut();

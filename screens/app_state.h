@@ -16,9 +16,8 @@ namespace rolmena {
 
 // What the screens share for the whole run.
 struct AppState {
-    std::string currentUser;             // Windows-1252; names the listing file
-    std::optional<EntryKind> entryKind;  // of the entry being added
-    bool returning = false;              // set only while "Voltar" discards the agenda
+    std::string currentUser;  // Windows-1252; names the listing file
+    bool returning = false;   // set only while "Voltar" discards the agenda
     // Files that did not read back cleanly and were copied aside in this run;
     // read again before the program wrote them, they are the same files.
     std::set<std::filesystem::path> filesKeptAside;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/data_files.h"
+#include "core/win1252.h"
 #include "screens/delayed_save.h"
 #include "screens/file_messages.h"
 #include "screens/list_box.h"
@@ -19,6 +20,34 @@
 namespace rolmena {
 
 using namespace look;
+
+namespace {
+
+// The input box that asks for a new name.
+constexpr std::string_view kNamePrompt =
+    "Entre com seu nome;\r\n(máximo de 8 caracteres, sem espaços)";
+constexpr std::string_view kNameTitle = "Entrada do nome";
+
+// What the user is told of each problem of a new name.
+Message NameProblemMessage(NameProblem problem) {
+    switch (problem) {
+        case NameProblem::TooLong:
+            return {"Excesso de caracteres!\rRepetir.", Buttons::Ok, Icon::Exclamation,
+                    "Erro de entrada"};
+        case NameProblem::Space:
+            return {"Não pode conter espaços no nome!\rRepetir.", Buttons::Ok, Icon::None,
+                    std::string(kProgramTitle)};
+        case NameProblem::AlreadyListed:
+            return {"Já existe um nome igual na lista!\rEscolha outro.", Buttons::Ok,
+                    Icon::Exclamation, "Repetição de nome"};
+        case NameProblem::NotAFileName:
+            break;
+    }
+    return {"Caracteres não permitidos no nome!\rRepetir.", Buttons::Ok, Icon::Exclamation,
+            "Erro de entrada"};
+}
+
+}  // namespace
 
 Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     setObjectName(QStringLiteral("Início"));
@@ -139,14 +168,27 @@ void Inicio::Nomes_Click(int row) {
 }
 
 void Inicio::Command3_Click() {
-    const std::optional<std::string> added = roster_.AddName(flow_.Environment().dialogs);
-    if (!added) {
+    Dialogs& dialogs = flow_.Environment().dialogs;
+    // The answer is taken exactly as typed; an empty one, or Cancel, ends it
+    // without a word.
+    const std::string answer = dialogs.InputBox(kNamePrompt, kNameTitle);
+    if (answer.empty()) {
         return;
     }
+    const std::vector<NameProblem> problems = NameProblems(answer, roster_.Names());
+    for (const NameProblem problem : problems) {
+        dialogs.MessageBox(NameProblemMessage(problem));
+    }
+    if (!problems.empty()) {
+        return;
+    }
+    // Every character fits the code page: a name that does not fit has a problem.
+    const std::string name = win1252::FromUtf8(answer).value_or(std::string());
+    roster_.Add(name);
     // The list follows the roster; the previous selection goes with the
     // rewrite, and selecting the new name by its text raises Nomes_Click.
     ShowNames();
-    nomes_->SelectText(FromWindows1252(*added));
+    nomes_->SelectText(FromWindows1252(name));
     autosave_->Schedule();
 }
 

@@ -12,7 +12,7 @@
 #include "ical/ics_writer.h"
 #include "ical/listing_export.h"
 #include "platform/testing/fixed_clock.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "support/adding_entries.h"
 #include "support/temp_dir.h"
 
 namespace rolmena::testing {
@@ -76,19 +76,18 @@ class IcsExportTest : public ::testing::Test {
   protected:
     void AddEntries() {
         for (const Expected& entry : kEntries) {
-            if (entry.nextYear) {
-                dialogs_.QueueAnswer(Answer::Yes);
-            }
-            ASSERT_EQ(listing_.Add({.month = entry.month,
-                                    .day = entry.day,
-                                    .hour = entry.hour,
-                                    .minute = entry.minute,
-                                    .channel = entry.channel,
-                                    .programme = win1252::FromUtf8Literal(entry.programme),
-                                    .kind = entry.special ? EntryKind::Special : EntryKind::Normal},
-                                   kNow, dialogs_),
-                      AddResult::Added)
+            const EntryRequest request{
+                .month = entry.month,
+                .day = entry.day,
+                .hour = entry.hour,
+                .minute = entry.minute,
+                .channel = entry.channel,
+                .programme = win1252::FromUtf8Literal(entry.programme),
+                .kind = entry.special ? EntryKind::Special : EntryKind::Normal};
+            EXPECT_EQ(Listing::Check(request, kNow).kind == EntryVerdict::Kind::NextYearToConfirm,
+                      entry.nextYear)
                 << entry.programme;
+            ASSERT_TRUE(testing::AddAnsweringYes(listing_, request, kNow)) << entry.programme;
         }
     }
 
@@ -97,7 +96,6 @@ class IcsExportTest : public ::testing::Test {
                               {.timeZone = zone, .stamp = kNow, .name = CalendarName("Z\xE9")});
     }
 
-    ScriptedDialogs dialogs_;
     Listing listing_;
     SortedTextList channels_ = DefaultChannels();
 };

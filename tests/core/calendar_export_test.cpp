@@ -9,7 +9,7 @@
 #include "core/listing_file.h"
 #include "core/win1252.h"
 #include "platform/testing/fixed_clock.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "support/adding_entries.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
@@ -82,15 +82,15 @@ class CalendarEventsTest : public ::testing::Test {
   protected:
     void Add(Listing& listing, const DateTime& now, int month, int day, int channel,
              const char* programme, EntryKind kind = EntryKind::Normal) {
-        ASSERT_EQ(listing.Add({.month = month,
-                               .day = day,
-                               .hour = 21,
-                               .minute = 0,
-                               .channel = channel,
-                               .programme = win1252::FromUtf8Literal(programme),
-                               .kind = kind},
-                              now, dialogs_),
-                  AddResult::Added);
+        ASSERT_TRUE(testing::AddAnsweringYes(listing,
+                                             {.month = month,
+                                              .day = day,
+                                              .hour = 21,
+                                              .minute = 0,
+                                              .channel = channel,
+                                              .programme = win1252::FromUtf8Literal(programme),
+                                              .kind = kind},
+                                             now));
     }
     static std::vector<std::string> Uids(const std::vector<CalendarEvent>& events) {
         std::vector<std::string> uids;
@@ -100,7 +100,6 @@ class CalendarEventsTest : public ::testing::Test {
         return uids;
     }
 
-    ScriptedDialogs dialogs_;
     SortedTextList channels_{DefaultChannelList()};
 };
 
@@ -111,7 +110,6 @@ TEST_F(CalendarEventsTest, AnEntryKeepsItsIdentifierFromOneExportToTheNext) {
     const DateTime december = At(2026y / 12 / 20, 10, 0);
     Listing listing;
     Add(listing, december, 12, 24, 13, "Missa do Galo");
-    dialogs_.QueueAnswer(Answer::Yes);
     Add(listing, december, 1, 5, 32, "Documentário", EntryKind::Special);
     const std::vector<CalendarEvent> before = CalendarEvents("Ana", listing, channels_, december);
     ASSERT_EQ(before.size(), 2u);

@@ -23,7 +23,7 @@
 #include "core/listing_file.h"
 #include "core/roster.h"
 #include "platform/testing/fixed_clock.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "support/adding_entries.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
@@ -405,10 +405,8 @@ TEST(CountedListFileTest, ALoaderLeavesItsListAsItWasWhenItsFileCannotBeRead) {
     ASSERT_TRUE(roster.Load(data));
     SortedTextList channels(DefaultChannelList());
     Listing listing;
-    ScriptedDialogs dialogs;
-    ASSERT_EQ(listing.Add({.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"},
-                          now, dialogs),
-              AddResult::Added);
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        listing, {.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"}, now));
 
     struct Loader {
         const char* name;

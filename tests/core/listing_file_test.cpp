@@ -12,7 +12,7 @@
 #include "core/listing.h"
 #include "core/win1252.h"
 #include "platform/testing/fixed_clock.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "support/adding_entries.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
@@ -49,24 +49,22 @@ class ListingFile : public ::testing::Test {
 
     rolmena::testing::TempDir dir_;
     fs::path file_ = dir_.Path() / "Ana.pgl";
-    ScriptedDialogs dialogs_;
 };
 
 TEST_F(ListingFile, SavesTheDisplayLinesAsACountedList) {
     Listing listing;
     const DateTime now = At(2024y / 2 / 15, 18, 17);
-    ASSERT_EQ(listing.Add({.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"},
-                          now, dialogs_),
-              AddResult::Added);
-    ASSERT_EQ(listing.Add({.month = 2,
-                           .day = 17,
-                           .hour = 21,
-                           .minute = 15,
-                           .channel = 5,
-                           .programme = FromUtf8Literal("ação"),
-                           .kind = EntryKind::Special},
-                          now, dialogs_),
-              AddResult::Added);
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        listing, {.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"}, now));
+    ASSERT_TRUE(testing::AddAnsweringYes(listing,
+                                         {.month = 2,
+                                          .day = 17,
+                                          .hour = 21,
+                                          .minute = 15,
+                                          .channel = 5,
+                                          .programme = FromUtf8Literal("ação"),
+                                          .kind = EntryKind::Special},
+                                         now));
 
     SaveListing(file_, listing);
 
@@ -261,17 +259,12 @@ TEST_F(ListingFile, PutsLinesInKeyOrderWithTheirKeys) {
 TEST_F(ListingFile, ATurnOfTheYearFileDeletesWhatIsSelected) {
     Listing written;
     const DateTime december = At(2024y / 12 / 20, 10, 0);
-    ASSERT_EQ(
-        written.Add({.month = 12, .day = 24, .hour = 20, .programme = "Ceia"}, december, dialogs_),
-        AddResult::Added);
-    dialogs_.QueueAnswer(Answer::Yes);  // January is next year's
-    ASSERT_EQ(
-        written.Add({.month = 1, .day = 5, .hour = 9, .programme = "Dentista"}, december, dialogs_),
-        AddResult::Added);
-    dialogs_.QueueAnswer(Answer::Yes);
-    ASSERT_EQ(
-        written.Add({.month = 1, .day = 3, .hour = 9, .programme = "Consulta"}, december, dialogs_),
-        AddResult::Added);
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        written, {.month = 12, .day = 24, .hour = 20, .programme = "Ceia"}, december));
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        written, {.month = 1, .day = 5, .hour = 9, .programme = "Dentista"}, december));
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        written, {.month = 1, .day = 3, .hour = 9, .programme = "Consulta"}, december));
     SaveListing(file_, written);
 
     const DateTime january = At(2025y / 1 / 2, 10, 0);
@@ -282,9 +275,8 @@ TEST_F(ListingFile, ATurnOfTheYearFileDeletesWhatIsSelected) {
     EXPECT_EQ(listing.Lines()[1].substr(0, 6), "Jan 05");
 
     ASSERT_TRUE(listing.Delete(0));
-    ASSERT_EQ(
-        listing.Add({.month = 2, .day = 1, .hour = 9, .programme = "Novo"}, january, dialogs_),
-        AddResult::Added);
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        listing, {.month = 2, .day = 1, .hour = 9, .programme = "Novo"}, january));
     ASSERT_EQ(listing.Size(), 2u);
     EXPECT_EQ(listing.Lines()[0].substr(0, 6), "Jan 05");
     EXPECT_NE(listing.Lines()[0].find("Dentista"), std::string::npos);
@@ -303,23 +295,19 @@ TEST_F(ListingFile, NoFileAddsNothing) {
 TEST_F(ListingFile, RoundTripDropsWhatPassedOvernight) {
     Listing listing;
     const DateTime evening = At(2024y / 2 / 15, 23, 50);
-    ASSERT_EQ(listing.Add({.month = 2, .day = 15, .hour = 23, .minute = 55, .programme = "Tarde"},
-                          evening, dialogs_),
-              AddResult::Added);
-    ASSERT_EQ(listing.Add({.month = 2,
-                           .day = 16,
-                           .channel = 7,
-                           .programme = FromUtf8Literal("ação"),
-                           .kind = EntryKind::Special},
-                          evening, dialogs_),
-              AddResult::Added);
-    ASSERT_EQ(listing.Add({.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Manha"},
-                          evening, dialogs_),
-              AddResult::Added);
-    dialogs_.QueueAnswer(Answer::Yes);
-    ASSERT_EQ(listing.Add({.month = 2, .day = 14, .hour = 10, .programme = "Daqui a um ano"},
-                          evening, dialogs_),
-              AddResult::Added);
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        listing, {.month = 2, .day = 15, .hour = 23, .minute = 55, .programme = "Tarde"}, evening));
+    ASSERT_TRUE(testing::AddAnsweringYes(listing,
+                                         {.month = 2,
+                                          .day = 16,
+                                          .channel = 7,
+                                          .programme = FromUtf8Literal("ação"),
+                                          .kind = EntryKind::Special},
+                                         evening));
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        listing, {.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Manha"}, evening));
+    ASSERT_TRUE(testing::AddAnsweringYes(
+        listing, {.month = 2, .day = 14, .hour = 10, .programme = "Daqui a um ano"}, evening));
     ASSERT_EQ(listing.Size(), 4u);
     SaveListing(file_, listing);
 
@@ -363,22 +351,21 @@ TEST_F(ListingFile, KeysStayAsTheyWereWhenTheirLinesAreRewritten) {
         EXPECT_TRUE(listing.Times()[i] == ReadKeyTime(keys[i])) << "row " << i;
     }
 
-    ASSERT_EQ(listing.Add({.month = 2,
-                           .day = 16,
-                           .hour = 8,
-                           .minute = 30,
-                           .channel = 5,
-                           .programme = "Novo",
-                           .kind = EntryKind::Special},
-                          now, dialogs_),
-              AddResult::Added);
+    ASSERT_TRUE(testing::AddAnsweringYes(listing,
+                                         {.month = 2,
+                                          .day = 16,
+                                          .hour = 8,
+                                          .minute = 30,
+                                          .channel = 5,
+                                          .programme = "Novo",
+                                          .kind = EntryKind::Special},
+                                         now));
     EXPECT_EQ(listing.Keys().Items(),
               (std::vector<std::string>{keys[0], Entry("02 16", "08:30", "  5", "Novo", "24SexE"),
                                         keys[1]}));
-    EXPECT_EQ(listing.Lines(),
-              (std::vector<std::string>{Entry("FEV 16 SEX", "08:00", " 32", "JORNAL", "24SEXE"),
-                                        Entry("FEV 16 SEX", "08:30", "  5", "NOVO", "24SEXE"),
-                                        later}));
+    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{
+                                   Entry("FEV 16 SEX", "08:00", " 32", "JORNAL", "24SEXE"),
+                                   Entry("FEV 16 SEX", "08:30", "  5", "NOVO", "24SEXE"), later}));
     ASSERT_TRUE(listing.Delete(0));
     EXPECT_EQ(listing.Keys()[0], Entry("02 16", "08:30", "  5", "Novo", "24SexE"));
 }

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +17,9 @@
 #include "core/sorted_text_list.h"
 #include "core/win1252.h"
 #include "platform/testing/fixed_clock.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "support/adding_entries.h"
 
 namespace rolmena {
-
-// Readable failures when the boxes shown differ from those expected.
-static void PrintTo(const Message& message, std::ostream* out) {
-    *out << "{\"" << message.text << "\", buttons " << static_cast<int>(message.buttons)
-         << ", icon " << static_cast<int>(message.icon) << ", \"" << message.title << "\"}";
-}
 
 namespace {
 
@@ -33,13 +27,7 @@ namespace chr = std::chrono;
 using namespace std::chrono_literals;
 using win1252::FromUtf8Literal;
 
-const Message kNextYearQuestion{"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo,
-                                Icon::Question, "Horário passado"};
-const Message kReviewDayAndMonth{"Reveja as marcações do dia e mês.", Buttons::Ok, Icon::None,
-                                 "Correção"};
-const Message kPastTime{"Já passou este horário! Reveja-o.", Buttons::Ok, Icon::None,
-                        "Horário passado"};
-const Message kNoSuchDate{"Esta data não existe! Reveja-a.", Buttons::Ok, Icon::None, "Correção"};
+using Verdict = EntryVerdict::Kind;
 
 // The programme columns 28..75 of a key (33..80 of a display line): the text,
 // then spaces.
@@ -153,7 +141,13 @@ class ListingAdd : public ::testing::Test {
                             .kind = kind};
     }
 
-    AddResult Add(const EntryRequest& request) { return listing_.Add(request, now_, dialogs_); }
+    // What the engine decides about the request now.
+    Verdict Check(const EntryRequest& request) const { return Listing::Check(request, now_).kind; }
+    // Checks the request, confirms a day before today as next year's, as a
+    // user answering Yes does, and adds what was accepted.
+    std::optional<std::size_t> Add(const EntryRequest& request) {
+        return testing::AddAnsweringYes(listing_, request, now_);
+    }
 
     std::vector<std::string> KeyProgrammes() const {
         std::vector<std::string> programmes;
@@ -171,7 +165,6 @@ class ListingAdd : public ::testing::Test {
     }
 
     DateTime now_ = At(2024y / 2 / 15, 18, 17);
-    ScriptedDialogs dialogs_;
     Listing listing_;
 };
 
@@ -204,104 +197,78 @@ TEST_F(ListingAdd, RefusesATimeThatHasPassedToday) {
         SCOPED_TRACE(c.label);
         now_ = c.now;
         listing_.Clear();
-        dialogs_.ClearRecord();
-        const AddResult result = Add(Request(c.month, c.day, c.hour, c.minute));
+        const EntryRequest request = Request(c.month, c.day, c.hour, c.minute);
         if (c.added) {
-            EXPECT_EQ(result, AddResult::Added);
-            EXPECT_TRUE(dialogs_.Shown().empty());
+            EXPECT_EQ(Check(request), Verdict::Accepted);
+            EXPECT_EQ(Add(request), 0u);
             EXPECT_EQ(listing_.Size(), 1u);
         } else {
-            EXPECT_EQ(result, AddResult::Abandoned);
-            EXPECT_EQ(dialogs_.Shown(), std::vector<Message>{kPastTime});
+            EXPECT_EQ(Check(request), Verdict::PastTime);
+            EXPECT_EQ(Add(request), std::nullopt);
             EXPECT_TRUE(listing_.Empty());
             EXPECT_TRUE(listing_.Keys().Empty());
         }
     }
 }
 
-TEST_F(ListingAdd, DayBeforeTodayGoesToNextYearWhenTheUserSaysSo) {
-    ASSERT_EQ(Add(Request(12, 31, 23, 55, 1, "Fim do ano")), AddResult::Added);
-    ASSERT_EQ(Add(Request(2, 16, 8, 0, 1, "Amanha")), AddResult::Added);
-    ASSERT_TRUE(dialogs_.Shown().empty());
+TEST_F(ListingAdd, DayBeforeTodayIsNextYearsOnceTheUserConfirmsIt) {
+    ASSERT_EQ(Add(Request(12, 31, 23, 55, 1, "Fim do ano")), 0u);
+    ASSERT_EQ(Add(Request(2, 16, 8, 0, 1, "Amanha")), 0u);
 
-    dialogs_.QueueAnswer(Answer::Yes);
-    EXPECT_EQ(Add(Request(2, 14, 20, 0, 5, "Filme")), AddResult::Added);
+    // Checking alone changes nothing, whatever it decides.
+    const EntryRequest filme = Request(2, 14, 20, 0, 5, "Filme");
+    EXPECT_EQ(Check(filme), Verdict::NextYearToConfirm);
+    EXPECT_EQ(listing_.Size(), 2u);
 
-    EXPECT_EQ(dialogs_.Shown(), std::vector<Message>{kNextYearQuestion});
-    EXPECT_TRUE(dialogs_.ScriptUsedUp());
-    ASSERT_EQ(listing_.Size(), 3u);
+    const EntryVerdict confirmed = Listing::CheckAsNextYear(filme, now_);
+    ASSERT_EQ(confirmed.kind, Verdict::Accepted);
+    ASSERT_TRUE(confirmed.entry);
+    EXPECT_EQ(confirmed.entry->KeyMonth(), 14);
+    EXPECT_EQ(confirmed.entry->Date(), 2025y / 2 / 14);
     // 14 February 2025 is a Friday (this year's was a Wednesday); it comes
     // after 31 December.
+    EXPECT_EQ(listing_.Add(*confirmed.entry), 2u);
     EXPECT_EQ(listing_.Keys()[2], "14 14  -  20:00  -   5  -  " + Field("Filme") + "25SexN");
     EXPECT_EQ(listing_.Lines()[2], "Fev 14 Sex  -  20:00  -   5  -  " + Field("Filme") + "25SexN");
     EXPECT_EQ(ProgrammeOfLine(listing_.Lines()[1]), "Fim do ano");
-}
-
-TEST_F(ListingAdd, DayBeforeTodayIsRefusedWhenTheUserSaysNo) {
-    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
-    const std::vector<std::string> linesBefore = listing_.Lines();
-    const std::vector<std::string> keysBefore = listing_.Keys().Items();
-
-    dialogs_.QueueAnswer(Answer::No);
-    EXPECT_EQ(Add(Request(2, 14, 20, 0)), AddResult::Abandoned);
-
-    EXPECT_EQ(dialogs_.Shown(), (std::vector<Message>{kNextYearQuestion, kReviewDayAndMonth}));
-    EXPECT_EQ(listing_.Lines(), linesBefore);
-    EXPECT_EQ(listing_.Keys().Items(), keysBefore);
 }
 
 TEST_F(ListingAdd, TwentyNinthOfFebruaryIsRefusedInAYearWithoutIt) {
     struct Case {
         const char* label;
         DateTime now;
-        std::optional<Answer> answer;  // to the next-year question, when it is asked
-        std::vector<Message> shown;
-        std::string key;  // empty when refused
+        Verdict first;                  // what Check decides
+        std::optional<Verdict> second;  // and CheckAsNextYear, once confirmed
+        std::string key;                // empty when refused
     };
     const Case cases[] = {
-        {"next year is 2026",
-         At(2025y / 3 / 10, 9, 0),
-         Answer::Yes,
-         {kNextYearQuestion, kNoSuchDate},
-         ""},
-        {"next year is 2025",
-         At(2024y / 3 / 10, 9, 0),
-         Answer::Yes,
-         {kNextYearQuestion, kNoSuchDate},
-         ""},
-        {"2100 is divisible by 4 but has no 29 February",
-         At(2100y / 1 / 10, 9, 0),
-         std::nullopt,
-         {kNoSuchDate},
-         ""},
-        {"this year has it",
-         At(2024y / 1 / 10, 9, 0),
-         std::nullopt,
-         {},
+        {"next year is 2026", At(2025y / 3 / 10, 9, 0), Verdict::NextYearToConfirm,
+         Verdict::NoSuchDate, ""},
+        {"next year is 2025", At(2024y / 3 / 10, 9, 0), Verdict::NextYearToConfirm,
+         Verdict::NoSuchDate, ""},
+        {"2100 is divisible by 4 but has no 29 February", At(2100y / 1 / 10, 9, 0),
+         Verdict::NoSuchDate, std::nullopt, ""},
+        {"this year has it", At(2024y / 1 / 10, 9, 0), Verdict::Accepted, std::nullopt,
          "02 29  -  20:00  -  32  -  " + Field("Jornal") + "24QuiN"},
-        {"next year has it",
-         At(2023y / 3 / 10, 9, 0),
-         Answer::Yes,
-         {kNextYearQuestion},
-         "14 29  -  20:00  -  32  -  " + Field("Jornal") + "24QuiN"},
+        {"next year has it", At(2023y / 3 / 10, 9, 0), Verdict::NextYearToConfirm,
+         Verdict::Accepted, "14 29  -  20:00  -  32  -  " + Field("Jornal") + "24QuiN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         now_ = c.now;
         listing_.Clear();
-        dialogs_.ClearRecord();
-        if (c.answer) {
-            dialogs_.QueueAnswer(*c.answer);
+        const EntryRequest request = Request(2, 29, 20, 0);
+        EXPECT_EQ(Check(request), c.first);
+        if (c.second) {
+            EXPECT_EQ(Listing::CheckAsNextYear(request, now_).kind, *c.second);
         }
-        const AddResult result = Add(Request(2, 29, 20, 0));
-        EXPECT_EQ(dialogs_.Shown(), c.shown);
-        EXPECT_TRUE(dialogs_.ScriptUsedUp());
+        const std::optional<std::size_t> row = Add(request);
         if (c.key.empty()) {
-            EXPECT_EQ(result, AddResult::Abandoned);
+            EXPECT_EQ(row, std::nullopt);
             EXPECT_TRUE(listing_.Empty());
             EXPECT_TRUE(listing_.Keys().Empty());
         } else {
-            EXPECT_EQ(result, AddResult::Added);
+            EXPECT_EQ(row, 0u);
             ASSERT_EQ(listing_.Size(), 1u);
             EXPECT_EQ(listing_.Keys()[0], c.key);
         }
@@ -309,9 +276,7 @@ TEST_F(ListingAdd, TwentyNinthOfFebruaryIsRefusedInAYearWithoutIt) {
 }
 
 TEST_F(ListingAdd, ListsEntriesChronologicallyThenByChannelThenByProgramme) {
-    // Added out of order; next year's answers are Yes.
-    dialogs_.QueueAnswer(Answer::Yes);
-    dialogs_.QueueAnswer(Answer::Yes);
+    // Added out of order; next year's entries are confirmed.
     const EntryRequest requests[] = {
         Request(2, 16, 8, 0, 32, "beta"),
         Request(2, 14, 10, 0, 32, "Daqui a um ano"),  // next year
@@ -327,7 +292,7 @@ TEST_F(ListingAdd, ListsEntriesChronologicallyThenByChannelThenByProgramme) {
         Request(2, 15, 20, 0, 32, "Hoje"),
     };
     for (const EntryRequest& request : requests) {
-        ASSERT_EQ(Add(request), AddResult::Added) << request.programme;
+        ASSERT_TRUE(Add(request)) << request.programme;
         // Every add rewrites the display lines in the order of the keys.
         ASSERT_EQ(LineProgrammes().size(), KeyProgrammes().size());
         for (std::size_t i = 0; i < listing_.Size(); ++i) {
@@ -335,8 +300,6 @@ TEST_F(ListingAdd, ListsEntriesChronologicallyThenByChannelThenByProgramme) {
                 << "after adding " << request.programme << ", entry " << i;
         }
     }
-    EXPECT_TRUE(dialogs_.ScriptUsedUp());
-
     const std::vector<std::string> expected = {
         "Hoje",         // 15 February 20:00
         "Canal cinco",  // 16 February 08:00: channel 5,
@@ -360,18 +323,22 @@ TEST_F(ListingAdd, ListsEntriesChronologicallyThenByChannelThenByProgramme) {
 }
 
 // The listing file cannot keep a double quote: the entry would come back cut
-// at the next opening. The engine refuses it rather than report it added.
-TEST_F(ListingAdd, AProgrammeWithADoubleQuoteIsRefusedLoudly) {
-    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
-    EXPECT_THROW(Add(Request(2, 16, 9, 0, 32, "O \"Jornal\"")), std::invalid_argument);
+// at the next opening. The engine refuses it before any question is asked.
+TEST_F(ListingAdd, AProgrammeWithADoubleQuoteIsRefused) {
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), 0u);
+    for (const EntryRequest& request :
+         {Request(2, 16, 9, 0, 32, "O \"Jornal\""), Request(2, 14, 9, 0, 32, "\"")}) {
+        EXPECT_EQ(Check(request), Verdict::TextCannotBeKept);
+        EXPECT_EQ(Listing::CheckAsNextYear(request, now_).kind, Verdict::TextCannotBeKept);
+    }
     EXPECT_EQ(KeyProgrammes(), std::vector<std::string>{"Jornal"});
     EXPECT_EQ(LineProgrammes(), std::vector<std::string>{"Jornal"});
-    EXPECT_TRUE(dialogs_.Shown().empty());
 }
 
 TEST_F(ListingAdd, KeepsTwoIdenticalEntries) {
-    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
-    ASSERT_EQ(Add(Request(2, 16, 8, 0)), AddResult::Added);
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), 0u);
+    // Equal to the first, the second goes after it.
+    ASSERT_EQ(Add(Request(2, 16, 8, 0)), 1u);
 
     const std::string key = "02 16  -  08:00  -  32  -  " + Field("Jornal") + "24SexN";
     const std::string line = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Jornal") + "24SexN";
@@ -411,23 +378,23 @@ TEST(ListingRestore, PutsEachLineWithItsKeyInKeyOrder) {
 // line with its key. Many keys share their minute, the times reach every
 // column of "MMDDhhmm", and some keys hold no date that can be read as digits.
 TEST(ListingRestore, AnyOrderGivesTheOrderOfInsertingOneByOne) {
-    const std::vector<std::string> programmes = {"Jornal", "JORNAL", "jornal",
-                                                 FromUtf8Literal("Notícias"),
-                                                 FromUtf8Literal("NOTICIAS"), "A", ""};
+    const std::vector<std::string> programmes = {
+        "Jornal", "JORNAL", "jornal", FromUtf8Literal("Notícias"), FromUtf8Literal("NOTICIAS"),
+        "A",      ""};
     std::mt19937 random(7);
     const auto pick = [&random](int below) { return int(random() % unsigned(below)); };
     const auto keysOf = [&](bool unreadable) {
         std::vector<std::string> keys;
         for (int i = 0; i < 2000; ++i) {
-            std::string key = MakeEntryKey({.keyMonth = 1 + pick(24),
-                                            .day = 1 + pick(3) * 14,
-                                            .hour = pick(2) * 24,
-                                            .minute = pick(2) * 55,
-                                            .channel = pick(3),
-                                            .programme = programmes[std::size_t(pick(7))],
-                                            .date = 2024y / 2 / 16,
-                                            .kind = pick(2) ? EntryKind::Special
-                                                            : EntryKind::Normal});
+            std::string key =
+                MakeEntryKey({.keyMonth = 1 + pick(24),
+                              .day = 1 + pick(3) * 14,
+                              .hour = pick(2) * 24,
+                              .minute = pick(2) * 55,
+                              .channel = pick(3),
+                              .programme = programmes[std::size_t(pick(7))],
+                              .date = 2024y / 2 / 16,
+                              .kind = pick(2) ? EntryKind::Special : EntryKind::Normal});
             if (unreadable && pick(10) == 0) {
                 key[std::size_t(pick(16))] = "x- :"[pick(4)];
             }
@@ -511,7 +478,6 @@ TEST(ListingObserver, HearsOneRowPerChange) {
     const std::string line = "Fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
     const std::string handEdited = "fev 16 Sex  -  08:00  -  32  -  " + Field("Cedo") + "24SexN";
     const DateTime now = At(2024y / 2 / 15, 18, 17);
-    ScriptedDialogs dialogs;
 
     for (const std::string& restored : {line, handEdited}) {
         SCOPED_TRACE(restored);
@@ -519,10 +485,11 @@ TEST(ListingObserver, HearsOneRowPerChange) {
         Recorder recorder;
         listing.AddObserver(&recorder);
         listing.Restore({.keys = {key}, .lines = {restored}});
-        ASSERT_EQ(listing.Add({.month = 2, .day = 17, .programme = "Um"}, now, dialogs),
-                  AddResult::Added);
-        ASSERT_EQ(listing.Add({.month = 2, .day = 16, .programme = "Dois"}, now, dialogs),
-                  AddResult::Added);
+        ASSERT_EQ(
+            testing::AddAnsweringYes(listing, {.month = 2, .day = 17, .programme = "Um"}, now), 1u);
+        ASSERT_EQ(
+            testing::AddAnsweringYes(listing, {.month = 2, .day = 16, .programme = "Dois"}, now),
+            0u);
         ASSERT_TRUE(listing.Delete(1));
         listing.Clear();
 
@@ -552,13 +519,12 @@ TEST(ListingDelete, RemovesTheEntryFromBothListsOnlyWhenTheIndexNamesOne) {
         {std::numeric_limits<std::size_t>::max(), false, {"Um", "Dois", "Tres"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "index " << c.index);
+        SCOPED_TRACE(::testing::Message() << "index " << c.index);
         Listing listing;
-        ScriptedDialogs dialogs;
         const DateTime now = At(2024y / 2 / 15, 18, 17);
-        listing.Add(EntryRequest{.month = 3, .day = 3, .programme = "Tres"}, now, dialogs);
-        listing.Add(EntryRequest{.month = 3, .day = 1, .programme = "Um"}, now, dialogs);
-        listing.Add(EntryRequest{.month = 3, .day = 2, .programme = "Dois"}, now, dialogs);
+        testing::AddAnsweringYes(listing, {.month = 3, .day = 3, .programme = "Tres"}, now);
+        testing::AddAnsweringYes(listing, {.month = 3, .day = 1, .programme = "Um"}, now);
+        testing::AddAnsweringYes(listing, {.month = 3, .day = 2, .programme = "Dois"}, now);
         ASSERT_EQ(listing.Size(), 3u);
 
         EXPECT_EQ(listing.Delete(c.index), c.deleted);

@@ -7,7 +7,7 @@
 #include "core/channels.h"
 #include "core/win1252.h"
 #include "platform/testing/fixed_clock.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "support/adding_entries.h"
 
 namespace rolmena {
 
@@ -28,15 +28,16 @@ DateTime Today(int hour, int minute) {
 class ReminderScheduleTest : public ::testing::Test {
   protected:
     void Add(int hour, int minute, int channel, const char* programme, bool special = false) {
-        ASSERT_EQ(listing_.Add({.month = 12,
-                                .day = 13,
-                                .hour = hour,
-                                .minute = minute,
-                                .channel = channel,
-                                .programme = win1252::FromUtf8Literal(programme),
-                                .kind = special ? EntryKind::Special : EntryKind::Normal},
-                               clock_.Now(), dialogs_),
-                  AddResult::Added);
+        ASSERT_TRUE(
+            testing::AddAnsweringYes(listing_,
+                                     {.month = 12,
+                                      .day = 13,
+                                      .hour = hour,
+                                      .minute = minute,
+                                      .channel = channel,
+                                      .programme = win1252::FromUtf8Literal(programme),
+                                      .kind = special ? EntryKind::Special : EntryKind::Normal},
+                                     clock_.Now()));
     }
     std::vector<Notification> At(int hour, int minute) {
         clock_.Set(Today(hour, minute));
@@ -44,7 +45,6 @@ class ReminderScheduleTest : public ::testing::Test {
     }
     void Open() { schedule_.emplace(listing_, channels_, clock_); }
 
-    ScriptedDialogs dialogs_;
     FixedClock clock_{Today(18, 0)};
     Listing listing_;
     SortedTextList channels_{DefaultChannelList()};

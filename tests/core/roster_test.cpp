@@ -13,17 +13,9 @@
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "core/win1252.h"
-#include "platform/testing/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace rolmena {
-
-// Readable failure output for the recorded boxes. It sits in the namespace of
-// Message so that GoogleTest finds it, and is static so it stays in this file.
-static void PrintTo(const Message& message, std::ostream* out) {
-    *out << "{\"" << message.text << "\", buttons " << static_cast<int>(message.buttons)
-         << ", icon " << static_cast<int>(message.icon) << ", \"" << message.title << "\"}";
-}
 
 namespace {
 
@@ -32,18 +24,10 @@ using Names = std::vector<std::string>;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-const Message kTooLong{"Excesso de caracteres!\rRepetir.", Buttons::Ok, Icon::Exclamation,
-                       "Erro de entrada"};
-const Message kSpace{"Não pode conter espaços no nome!\rRepetir.", Buttons::Ok, Icon::None,
-                     "Rolmena"};
-const Message kRepeated{"Já existe um nome igual na lista!\rEscolha outro.", Buttons::Ok,
-                        Icon::Exclamation, "Repetição de nome"};
-const Message kBadCharacters{"Caracteres não permitidos no nome!\rRepetir.", Buttons::Ok,
-                             Icon::Exclamation, "Erro de entrada"};
-
-const ScriptedDialogs::InputRequest kNameRequest{
-    "Entre com seu nome;\r\n(m\xC3\xA1ximo de 8 caracteres, sem espa\xC3\xA7os)",
-    "Entrada do nome"};
+constexpr NameProblem kTooLong = NameProblem::TooLong;
+constexpr NameProblem kSpace = NameProblem::Space;
+constexpr NameProblem kRepeated = NameProblem::AlreadyListed;
+constexpr NameProblem kBadCharacters = NameProblem::NotAFileName;
 
 // The names as the roster keeps them: Windows-1252 bytes.
 Names Windows1252(const Names& utf8) {
@@ -63,13 +47,14 @@ class RosterTest : public ::testing::Test {
         ASSERT_TRUE(roster_.Load(dir_.Path()));
     }
 
-    std::optional<std::string> Add(std::string answer) {
-        dialogs_.QueueInput(std::move(answer));
-        return roster_.AddName(dialogs_);
+    // Adds a name typed as `answer` (UTF-8), as the start screen does when
+    // it has no problem.
+    void Add(const std::string& answer) {
+        ASSERT_EQ(NameProblems(answer, roster_.Names()), std::vector<NameProblem>{}) << answer;
+        roster_.Add(win1252::FromUtf8Literal(answer));
     }
 
     testing::TempDir dir_;
-    ScriptedDialogs dialogs_;
     Roster roster_;
 };
 
@@ -79,7 +64,7 @@ struct NameCase {
     const char* label;
     Names listed;  // the people file, UTF-8
     std::string answer;
-    std::vector<Message> shown;  // none: the name is added
+    std::vector<NameProblem> problems;  // none: the name may be added
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
@@ -120,45 +105,19 @@ const NameCase kNameCases[] = {
 
 class RosterNameRulesTest : public RosterTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(RosterNameRulesTest, ShowsEveryRefusalInOrder) {
+TEST_P(RosterNameRulesTest, GivesEveryProblemInOrder) {
     const NameCase& c = GetParam();
     LoadFileOf(c.listed);
-    const Names before = roster_.Names().Items();
-
-    const std::optional<std::string> added = Add(c.answer);
-
-    EXPECT_EQ(dialogs_.InputRequests(), std::vector{kNameRequest});
-    EXPECT_EQ(dialogs_.Shown(), c.shown);
-    if (c.shown.empty()) {
-        const std::string name = win1252::FromUtf8Literal(c.answer);
-        EXPECT_EQ(added, name);
-        EXPECT_EQ(roster_.Names().Size(), before.size() + 1);
-        EXPECT_NE(std::find(roster_.Names().begin(), roster_.Names().end(), name),
-                  roster_.Names().end());
-    } else {
-        EXPECT_EQ(added, std::nullopt);
-        EXPECT_EQ(roster_.Names().Items(), before);
-    }
+    EXPECT_EQ(NameProblems(c.answer, roster_.Names()), c.problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RosterNameRulesTest, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(RosterTest, EmptyAnswerOrCancelEndsSilently) {
-    LoadFileOf({"Ana"});
-    // The scripted input box gives the empty text for Cancel too.
-    EXPECT_EQ(Add(""), std::nullopt);
-    EXPECT_EQ(dialogs_.InputRequests(), std::vector{kNameRequest});
-    EXPECT_TRUE(dialogs_.Shown().empty());
-    EXPECT_EQ(roster_.Names().Items(), Names{"Ana"});
-}
-
 TEST_F(RosterTest, AddsAtSortedPositionWithoutWritingTheFile) {
     for (const char* answer : {"Bruno", "ana", "Álvaro", "Ana", "Alberto"}) {
-        EXPECT_EQ(Add(answer), win1252::FromUtf8Literal(answer));
+        Add(answer);
     }
-    EXPECT_TRUE(dialogs_.Shown().empty());
-    EXPECT_TRUE(dialogs_.ScriptUsedUp());
     // Accents sort beside their plain letter; of two names equal but for case,
     // the later one goes after.
     EXPECT_EQ(roster_.Names().Items(), Windows1252({"Alberto", "Álvaro", "ana", "Ana", "Bruno"}));
@@ -224,8 +183,8 @@ TEST_F(RosterTest, RemovingTheLastNameSavesAnEmptyList) {
     EXPECT_EQ(ReadBytes(PeopleFile(dir_.Path())), "0\r\n");
     EXPECT_TRUE(FileExists(ListingFile(dir_.Path(), "Ana")));  // the listing is not the roster's
     // A removed name is free to be added again.
-    EXPECT_EQ(Add("Ana"), "Ana");
-    EXPECT_TRUE(dialogs_.Shown().empty());
+    Add("Ana");
+    EXPECT_EQ(roster_.Names().Items(), Names{"Ana"});
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ TEST_F(AgendaScreenTest, EntriesAreListedInTimeOrderSpecialOnesInCapitals) {
                            Line("Dez 20 Dom  -  21:30  -  32  -  ", "Novela", "26DomN")}));
     EXPECT_EQ(Items(agenda(), "ListTemp").size(), 3);
     EXPECT_EQ(Control<QLineEdit>(agenda(), "Text1")->text(), "");
-    EXPECT_EQ(flow().State().entryKind, EntryKind::Normal);
+    // The last add, by "Normal", made a normal entry: its line keeps its case.
+    EXPECT_TRUE(ListingLines()[1].endsWith("N"));
 }
 
 TEST_F(AgendaScreenTest, NormalAndEspecialAreEnabledByTypingAndDisabledByAnAdd) {

@@ -13,6 +13,7 @@
 #include "core/win1252.h"
 #include "platform/qt/system_clock.h"
 #include "screens/screen_fixture.h"
+#include "support/adding_entries.h"
 #include "support/running_program.h"
 
 namespace rolmena::testing {
@@ -146,22 +147,18 @@ class CommandLineExportTest : public ::testing::Test {
         const DateTime now = SystemClock().Now();
         const std::chrono::year_month_day tomorrow{std::chrono::sys_days(now.date) +
                                                    std::chrono::days(1)};
-        ScriptedDialogs dialogs;
         Listing listing;
         for (const char* programme : {"Jornal", "Novela, capítulo 3"}) {
             const int month = int(unsigned(tomorrow.month()));
             const int day = int(unsigned(tomorrow.day()));
-            if (IsNextYear(month, day, now)) {
-                dialogs.QueueAnswer(Answer::Yes);
-            }
-            ASSERT_EQ(listing.Add({.month = month,
-                                   .day = day,
-                                   .hour = 21,
-                                   .minute = 0,
-                                   .channel = 13,
-                                   .programme = win1252::FromUtf8Literal(programme)},
-                                  now, dialogs),
-                      AddResult::Added);
+            ASSERT_TRUE(testing::AddAnsweringYes(listing,
+                                                 {.month = month,
+                                                  .day = day,
+                                                  .hour = 21,
+                                                  .minute = 0,
+                                                  .channel = 13,
+                                                  .programme = win1252::FromUtf8Literal(programme)},
+                                                 now));
         }
         SaveListing(RunningProgram::DataDirectory(home_.Path()) / "Ana.pgl", listing);
     }

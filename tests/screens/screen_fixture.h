@@ -38,6 +38,16 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '}';
 }
 
+namespace rolmena {
+
+// Readable boxes in test failures.
+inline void PrintTo(const Message& message, std::ostream* out) {
+    *out << "{\"" << message.text << "\", buttons " << static_cast<int>(message.buttons)
+         << ", icon " << static_cast<int>(message.icon) << ", \"" << message.title << "\"}";
+}
+
+}  // namespace rolmena
+
 namespace rolmena::testing {
 
 using namespace std::chrono_literals;

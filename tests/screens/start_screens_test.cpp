@@ -10,9 +10,14 @@ namespace {
 
 class StartScreensTest : public ScreenTest {};
 
-const std::string kSpaceMessage = "Não pode conter espaços no nome!\rRepetir.";
-const std::string kLengthMessage = "Excesso de caracteres!\rRepetir.";
-const std::string kRepeatedMessage = "Já existe um nome igual na lista!\rEscolha outro.";
+const Message kSpaceMessage{"Não pode conter espaços no nome!\rRepetir.", Buttons::Ok, Icon::None,
+                            "Rolmena"};
+const Message kLengthMessage{"Excesso de caracteres!\rRepetir.", Buttons::Ok, Icon::Exclamation,
+                             "Erro de entrada"};
+const Message kRepeatedMessage{"Já existe um nome igual na lista!\rEscolha outro.", Buttons::Ok,
+                               Icon::Exclamation, "Repetição de nome"};
+const Message kBadCharactersMessage{"Caracteres não permitidos no nome!\rRepetir.", Buttons::Ok,
+                                    Icon::Exclamation, "Erro de entrada"};
 
 // The lines a label's caption breaks into within the label's width.
 QStringList LaidOutLines(QLabel* label) {
@@ -133,14 +138,15 @@ TEST_F(StartScreensTest, NovoListsTheNewNameSelectedAndMakesItTheCurrentUser) {
 TEST_F(StartScreensTest, RefusedNamesShowTheirMessagesInOrderAndChangeNothing) {
     struct Case {
         std::string answer;
-        std::vector<std::string> messages;
+        std::vector<Message> messages;
     };
     const Case cases[] = {
         {"abcdefghi", {kLengthMessage}},
         {"a b c", {kSpaceMessage, kSpaceMessage}},
         {"ab cd efgh ij", {kLengthMessage, kSpaceMessage, kSpaceMessage, kSpaceMessage}},
         {"Bia", {kRepeatedMessage}},
-        {"a/b", {"Caracteres não permitidos no nome!\rRepetir."}},
+        {"a/b", {kBadCharactersMessage}},
+        {"a b:cdefghi", {kLengthMessage, kSpaceMessage, kBadCharactersMessage}},
         {"", {}},
     };
     WriteDataFile("Rolmena.lst", {"Bia", "Caio"});
@@ -150,7 +156,7 @@ TEST_F(StartScreensTest, RefusedNamesShowTheirMessagesInOrderAndChangeNothing) {
         SCOPED_TRACE(c.answer);
         dialogs_.ClearRecord();
         AddName(c.answer);
-        EXPECT_EQ(ShownTexts(), c.messages);
+        EXPECT_EQ(dialogs_.Shown(), c.messages);
         EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Bia", "Caio"}));
         auto* names = Control<QListWidget>(inicio(), "Nomes");
         ASSERT_EQ(names->selectedItems().size(), 1);
