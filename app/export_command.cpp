@@ -8,6 +8,7 @@
 #include "ical/listing_export.h"
 #include "platform/qt/data_directory.h"
 #include "platform/qt/system_clock.h"
+#include "screens/file_messages.h"
 
 namespace rolmena {
 
@@ -27,8 +28,9 @@ int ExportFromCommandLine(const QCommandLineParser& parser) {
         DefaultDataDirectory(), parser.value(QStringLiteral("export-ics")).toStdString(),
         std::filesystem::path(QFile::encodeName(files.front()).toStdString()), SystemClock().Now(),
         QTimeZone::systemTimeZoneId().toStdString());
-    if (!outcome.message.empty()) {
-        std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    const std::string message = outcome.failure ? FileErrorText(*outcome.failure) : outcome.message;
+    if (!message.empty()) {
+        std::fprintf(stderr, "%s\n", message.c_str());
     }
     return outcome.exitCode;
 }

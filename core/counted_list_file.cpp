@@ -28,13 +28,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || IsLineBreak(c);
 }
 
-std::string SystemReason(std::string_view fallback) {
-    if (errno != 0) {
-        return std::error_code(errno, std::generic_category()).message();
-    }
-    return std::string(fallback);
-}
-
 // Moves `pos` past the next comma or line break, or to the end; true when
 // only spaces and tabs stood before it.
 bool SkipPastSeparator(std::string_view bytes, std::size_t& pos) {
@@ -187,7 +180,7 @@ void WriteCountedList(const fs::path& path, const std::vector<std::string>& item
     try {
         bytes = FormatCountedList(items);
     } catch (const std::invalid_argument&) {
-        throw FileError(path, "um dos textos contém aspas (\"), que o arquivo não pode guardar");
+        throw FileError(path, FileAccess::Write, FileProblem::TextWithQuote);
     }
     ReplaceFile(path, bytes);
 }
@@ -196,7 +189,7 @@ CountedListContents ReadCountedListContents(const fs::path& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw FileError(path, SystemReason("cannot open the file"));
+        throw FileError::FromSystem(path, FileAccess::Read, errno);
     }
     // Read through the stream itself: streaming rdbuf() into another stream
     // would swallow a read error (a directory, a failing disk) and give an
@@ -215,7 +208,7 @@ CountedListContents ReadCountedListContents(const fs::path& path) {
         contents.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     } while (in);
     if (in.bad()) {
-        throw FileError(path, SystemReason("cannot read the file"));
+        throw FileError::FromSystem(path, FileAccess::Read, errno);
     }
     return ParseCountedListContents(contents);
 }

@@ -29,10 +29,11 @@ void PrepareDataDirectory(const fs::path& dataDirectory) {
     std::error_code error;
     fs::create_directories(dataDirectory, error);
     if (error) {
-        throw FileError(dataDirectory, error.message());
+        throw FileError::FromSystem(dataDirectory, FileAccess::Write,
+                                    error.default_error_condition().value());
     }
     if (!fs::is_directory(dataDirectory, error)) {
-        throw FileError(dataDirectory, "not a directory");
+        throw FileError(dataDirectory, FileAccess::Write, FileProblem::NotAFolder);
     }
 }
 

@@ -18,19 +18,6 @@ namespace rolmena {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ErrnoReason(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-}  // namespace
-
-FileError::FileError(fs::path path, std::string reason)
-    : std::runtime_error(path.string() + ": " + reason),
-      path_(std::move(path)),
-      reason_(std::move(reason)) {}
-
 #if defined(__unix__)
 
 namespace {
@@ -116,9 +103,11 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
     const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
     TemporaryFile temporary(directory);
     if (temporary.Fd() < 0) {
-        throw FileError(path, ErrnoReason(errno));
+        throw FileError::FromSystem(path, FileAccess::Write, errno);
     }
-    const auto fail = [&path](int error) { throw FileError(path, ErrnoReason(error)); };
+    const auto fail = [&path](int error) {
+        throw FileError::FromSystem(path, FileAccess::Write, error);
+    };
     if (!WriteAll(temporary.Fd(), bytes)) {
         fail(errno);
     }
@@ -150,7 +139,7 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
         if (!out) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            throw FileError(path, "cannot write the file");
+            throw FileError(path, FileAccess::Write, FileProblem::CannotWrite);
         }
     }
     std::error_code error;
@@ -158,7 +147,8 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        throw FileError(path, error.message());
+        throw FileError::FromSystem(path, FileAccess::Write,
+                                    error.default_error_condition().value());
     }
 }
 
@@ -173,7 +163,8 @@ fs::path KeepCopyAside(const fs::path& path) {
             return copy;
         }
         if (error != std::errc::file_exists) {
-            throw FileError(path, error.message());
+            throw FileError::FromSystem(path, FileAccess::Write,
+                                        error.default_error_condition().value());
         }
     }
 }

@@ -58,8 +58,7 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
         // opens; only the program itself keeps a copy of a damaged file.
         static_cast<void>(LoadListing(listingFile, now, listing));
     } catch (const FileError& failure) {
-        return {kFailed, "Não foi possível ler o arquivo " + Quoted(failure.Path()) + ": " +
-                             failure.Reason()};
+        return {kFailed, std::string(), failure};
     }
     try {
         static_cast<void>(LoadChannels(dataDirectory, channels));
@@ -69,8 +68,7 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
     try {
         ExportListing(file, *owner, listing, channels, now, timeZone);
     } catch (const FileError& failure) {
-        return {kFailed, "Não foi possível gravar o arquivo " + Quoted(failure.Path()) + ": " +
-                             failure.Reason()};
+        return {kFailed, std::string(), failure};
     }
     return {};
 }

@@ -366,8 +366,8 @@ void Editcanais::Help4_Click() {
 void Editcanais::WriteChannels() {
     const std::filesystem::path& dataDirectory = flow_.Environment().dataDirectory;
     if (channelFileUnreadable_) {
-        throw FileError(ChannelFile(dataDirectory),
-                        "o arquivo não pôde ser lido ao abrir a agenda e não será substituído");
+        throw FileError(ChannelFile(dataDirectory), FileAccess::Write,
+                        FileProblem::UnreadWhenOpened);
     }
     PrepareDataDirectory(dataDirectory);
     rolmena::SaveChannels(dataDirectory, channels_);

@@ -148,8 +148,8 @@ void Inicio::WriteRoster() {
     if (rosterUnreadable_) {
         // The names in memory are not all the names: writing them would lose
         // the ones the file holds.
-        throw FileError(PeopleFile(flow_.Environment().dataDirectory),
-                        "o arquivo não pôde ser lido ao abrir o programa e não será substituído");
+        throw FileError(PeopleFile(flow_.Environment().dataDirectory), FileAccess::Write,
+                        FileProblem::UnreadWhenOpened);
     }
     PrepareDataDirectory(flow_.Environment().dataDirectory);
     roster_.Save(flow_.Environment().dataDirectory);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__unix__)
@@ -232,7 +234,9 @@ TEST(CountedListFileTest, WritingIntoAMissingDirectoryThrows) {
         FAIL() << "no FileError";
     } catch (const FileError& error) {
         EXPECT_EQ(error.Path(), target);
-        EXPECT_FALSE(error.Reason().empty());
+        EXPECT_EQ(error.Access(), FileAccess::Write);
+        EXPECT_EQ(error.Problem(), FileProblem::NotFound);
+        EXPECT_EQ(error.SystemError(), ENOENT);
         EXPECT_NE(std::string(error.what()).find(target.string()), std::string::npos);
     }
     EXPECT_TRUE(EntriesOf(dir.Path()).empty());
@@ -242,7 +246,12 @@ TEST(CountedListFileTest, WritingBelowARegularFileThrows) {
     TempDir dir;
     const fs::path plain = dir.Path() / "plain";
     WriteBytes(plain, "not a directory");
-    EXPECT_THROW(WriteCountedList(plain / "Rolmena.lst", {"Ana"}), FileError);
+    try {
+        WriteCountedList(plain / "Rolmena.lst", {"Ana"});
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Problem(), FileProblem::NotAFolder);
+    }
     EXPECT_EQ(ReadBytes(plain), "not a directory");
     EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"plain"});
 }
@@ -254,7 +263,12 @@ TEST(CountedListFileTest, FailedReplaceLeavesTargetAndNoTemporaryFile) {
     fs::create_directory(target);
     WriteBytes(target / "inside", "kept");
 
-    EXPECT_THROW(WriteCountedList(target, {"Ana"}), FileError);
+    try {
+        WriteCountedList(target, {"Ana"});
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Problem(), FileProblem::IsAFolder);
+    }
 
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(ReadBytes(target / "inside"), "kept");
@@ -303,7 +317,8 @@ TEST(CountedListFileTest, WriteFailureKeepsTheOldFileWhole) {
             FAIL() << "no FileError";
         } catch (const FileError& error) {
             EXPECT_EQ(error.Path(), target);
-            EXPECT_FALSE(error.Reason().empty());
+            EXPECT_EQ(error.Problem(), FileProblem::TooLarge);
+            EXPECT_EQ(error.SystemError(), EFBIG);
         }
     }
 
@@ -317,7 +332,13 @@ TEST(CountedListFileTest, AnItemWithADoubleQuoteIsRefusedAndTheOldFileKept) {
     const fs::path target = dir.Path() / "Canais.lst";
     const std::string oldBytes = "1\r\n\"003 - Record\",";
     WriteBytes(target, oldBytes);
-    EXPECT_THROW(WriteCountedList(target, {"003 - Record", "004 - A \"B\""}), FileError);
+    try {
+        WriteCountedList(target, {"003 - Record", "004 - A \"B\""});
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Problem(), FileProblem::TextWithQuote);
+        EXPECT_EQ(error.SystemError(), 0);
+    }
     EXPECT_THROW(FormatCountedList({"a\"b"}), std::invalid_argument);
     EXPECT_EQ(ReadBytes(target), oldBytes);
     EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"Canais.lst"});
@@ -375,18 +396,21 @@ TEST(CountedListFileTest, ReadingWhatCannotBeReadThrows) {
     TempDir dir;
     const fs::path plain = dir.Path() / "plain";
     WriteBytes(plain, "1\r\n\"Ana\",");
-    const fs::path unreadable[] = {
-        dir.Path() / "missing.lst", plain / "Rolmena.lst",
-        dir.Path(),  // a directory is no file, and must not read as an empty list
+    const std::pair<fs::path, FileProblem> unreadable[] = {
+        {dir.Path() / "missing.lst", FileProblem::NotFound},
+        {plain / "Rolmena.lst", FileProblem::NotAFolder},
+        // A directory is no file, and must not read as an empty list.
+        {dir.Path(), FileProblem::IsAFolder},
     };
-    for (const fs::path& path : unreadable) {
+    for (const auto& [path, problem] : unreadable) {
         SCOPED_TRACE(path);
         try {
             const Items items = ReadCountedList(path);
             ADD_FAILURE() << "no FileError, read " << items.size() << " items";
         } catch (const FileError& error) {
             EXPECT_EQ(error.Path(), path);
-            EXPECT_FALSE(error.Reason().empty());
+            EXPECT_EQ(error.Access(), FileAccess::Read);
+            EXPECT_EQ(error.Problem(), problem);
         }
     }
 }

@@ -233,7 +233,8 @@ TEST_F(CommandLineExportTest, SaysWhatIsWrongAndEndsWithAnErrorCode) {
          {"--export-ics", "Ana", Path(home_.Path() / "sem-pasta" / "Ana.ics")},
          1,
          "Não foi possível gravar o arquivo \"" +
-             (home_.Path() / "sem-pasta" / "Ana.ics").string() + "\": No such file or directory\n"},
+             (home_.Path() / "sem-pasta" / "Ana.ics").string() +
+             "\": a pasta onde ele deve ficar não existe\n"},
         {"no file named", {"--export-ics", "Ana"}, 2, "Uso: rolmena --export-ics NOME ARQUIVO\n"},
     };
     for (const auto& c : cases) {
