@@ -644,7 +644,10 @@ TEST_P(HelpScreenReaderTest, EachTabStopSaysWhatItStandsForAndSpeaksItsExplanati
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, HelpScreenReaderTest,
-                         ::testing::Values(HelpPage::Start, HelpPage::Agenda, HelpPage::Editor));
+                         ::testing::Values(HelpPage::Start, HelpPage::Agenda, HelpPage::Editor),
+                         [](const ::testing::TestParamInfo<HelpPage>& info) {
+                             return help::PageOf(info.param).window.toStdString();
+                         });
 
 // The pictures of lists are read as lists of their entries, whether drawn as a
 // list box or as a label. The channel chooser's entries are hidden with it
