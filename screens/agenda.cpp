@@ -22,9 +22,9 @@
 #include "core/listing_file.h"
 #include "core/print_listing.h"
 #include "screens/calendar_menu.h"
-#include "screens/delayed_save.h"
 #include "screens/entry_questions.h"
 #include "screens/file_messages.h"
+#include "screens/kept_file.h"
 #include "screens/list_box.h"
 #include "screens/listing_view.h"
 #include "screens/look.h"
@@ -104,8 +104,6 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     BuildControls();
     BuildTabOrder();
-    autosave_ = new DelayedSave(
-        [this](OnFailure onFailure) { return flow_.Ended() || SaveListing(onFailure); }, this);
 
     // The design size and place, for when the maximized window is restored.
     // A few controls reach past the design width; the window never shrinks
@@ -302,19 +300,19 @@ bool Agenda::Form_Load() {
     minuto_->setText(TwoDigitText(selectedMinute_));
     ShowDateCaption(now.date);
 
+    std::filesystem::path file;
     try {
-        const std::filesystem::path file =
-            ListingFile(services.dataDirectory, flow_.State().currentUser);
-        if (!LoadListing(file, now, listing_)) {
-            KeepDamagedFile(services.dialogs, file, flow_.State().filesKeptAside);
-        }
+        file = ListingFile(services.dataDirectory, flow_.State().currentUser);
     } catch (const UnsafeNameError& error) {
         services.dialogs.MessageBox(UnsafeNameMessage(error));
         return false;
-    } catch (const FileError& error) {
-        // Opening a listing that could not be read would write it over at the
-        // next "Voltar"; it stays closed instead.
-        services.dialogs.MessageBox(CannotReadMessage(error));
+    }
+    listingFile_ = new KeptFile(
+        flow_.Files(), file, [this, file, now] { return LoadListing(file, now, listing_); },
+        [this, file] { rolmena::SaveListing(file, listing_); }, this);
+    // Opening a listing that could not be read would write it over at the
+    // next "Voltar"; it stays closed instead.
+    if (!listingFile_->Open()) {
         return false;
     }
     try {
@@ -481,7 +479,7 @@ bool Agenda::AddEntry(const EntryRequest& request) {
         return false;
     }
     apagar_->setEnabled(true);
-    autosave_->Schedule();
+    listingFile_->Changed();
     ShowSelectedLine();
     impressao_->setEnabled(true);
     return true;
@@ -528,7 +526,7 @@ void Agenda::ShowSelectedLine() {
 
 void Agenda::Apagar_Click() {
     if (selectedLine_ && listing_.Delete(*selectedLine_)) {
-        autosave_->Schedule();
+        listingFile_->Changed();
         ShowSelectedLine();
     }
     if (listing_.Empty()) {
@@ -575,16 +573,8 @@ void Agenda::Editlista_Click() {
     flow_.EditChannels();
 }
 
-void Agenda::WriteListing() {
-    const Services& services = flow_.Environment();
-    PrepareDataDirectory(services.dataDirectory);
-    rolmena::SaveListing(ListingFile(services.dataDirectory, flow_.State().currentUser), listing_);
-}
-
 bool Agenda::SaveListing(OnFailure onFailure) {
-    autosave_->Cancel();
-    return SaveFile(
-        flow_.Environment().dialogs, [this] { WriteListing(); }, onFailure);
+    return listingFile_->SaveNow(onFailure);
 }
 
 void Agenda::voltar_Click() {

@@ -16,7 +16,7 @@ class QScrollBar;
 namespace rolmena {
 
 class CalendarMenu;
-class DelayedSave;
+class KeptFile;
 class ListBox;
 class ListingModel;
 class ListingView;
@@ -90,8 +90,6 @@ class Agenda : public QMainWindow {
     // Marks in the listing the line that "Excluir" would delete now.
     void ShowSelectedLine();
     void PrintListingOut();
-    // Writes the listing file. Throws FileError.
-    void WriteListing();
 
     void meses_Change(int value);
     void dias_Change(int value);
@@ -123,8 +121,9 @@ class Agenda : public QMainWindow {
     bool channelFileUnreadable_ = false;
     // Exports the listing and reminds of it; goes before the listing.
     std::unique_ptr<CalendarMenu> calendar_;
-    // An entry added or deleted reaches the disk within a moment.
-    DelayedSave* autosave_;
+    // The listing file: an entry added or deleted reaches the disk within a
+    // moment. Made by the opening sequence, which names the file.
+    KeptFile* listingFile_ = nullptr;
 
     // The selection behind the four date and time selectors.
     int selectedMonth_ = 2;

@@ -9,8 +9,8 @@
 
 #include "core/data_files.h"
 #include "core/win1252.h"
-#include "screens/delayed_save.h"
 #include "screens/file_messages.h"
+#include "screens/kept_file.h"
 #include "screens/list_box.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
@@ -89,8 +89,11 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     BuildMenus();
     PlaceWindow(this, 1260, 1710);
 
-    autosave_ = new DelayedSave(
-        [this](OnFailure onFailure) { return flow_.Ended() || SaveRoster(onFailure); }, this);
+    const std::filesystem::path dataDirectory = flow_.Environment().dataDirectory;
+    peopleFile_ = new KeptFile(
+        flow_.Files(), PeopleFile(dataDirectory),
+        [this, dataDirectory] { return roster_.Load(dataDirectory); },
+        [this, dataDirectory] { roster_.Save(dataDirectory); }, this);
 
     connect(nomes_, &ListBox::Click, this, &Inicio::Nomes_Click);
     connect(novo_, &QPushButton::clicked, this, &Inicio::Command3_Click);
@@ -123,16 +126,7 @@ void Inicio::BuildMenus() {
 }
 
 void Inicio::Form_Load() {
-    const std::filesystem::path& dataDirectory = flow_.Environment().dataDirectory;
-    try {
-        if (!roster_.Load(dataDirectory)) {
-            KeepDamagedFile(flow_.Environment().dialogs, PeopleFile(dataDirectory),
-                            flow_.State().filesKeptAside);
-        }
-    } catch (const FileError& error) {
-        rosterUnreadable_ = true;
-        flow_.Environment().dialogs.MessageBox(CannotReadMessage(error));
-    }
+    peopleFile_->Open();
     ShowNames();
 }
 
@@ -144,21 +138,8 @@ void Inicio::ShowNames() {
     nomes_->SetItems(names);
 }
 
-void Inicio::WriteRoster() {
-    if (rosterUnreadable_) {
-        // The names in memory are not all the names: writing them would lose
-        // the ones the file holds.
-        throw FileError(PeopleFile(flow_.Environment().dataDirectory), FileAccess::Write,
-                        FileProblem::UnreadWhenOpened);
-    }
-    PrepareDataDirectory(flow_.Environment().dataDirectory);
-    roster_.Save(flow_.Environment().dataDirectory);
-}
-
 bool Inicio::SaveRoster(OnFailure onFailure) {
-    autosave_->Cancel();
-    return SaveFile(
-        flow_.Environment().dialogs, [this] { WriteRoster(); }, onFailure);
+    return peopleFile_->SaveNow(onFailure);
 }
 
 void Inicio::Nomes_Click(int row) {
@@ -189,7 +170,7 @@ void Inicio::Command3_Click() {
     // rewrite, and selecting the new name by its text raises Nomes_Click.
     ShowNames();
     nomes_->SelectText(FromWindows1252(name));
-    autosave_->Schedule();
+    peopleFile_->Changed();
 }
 
 void Inicio::Command4_Click() {

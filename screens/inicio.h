@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace rolmena {
 
-class DelayedSave;
+class KeptFile;
 class ListBox;
 class ScreenFlow;
 
@@ -35,8 +35,6 @@ class Inicio : public QMainWindow {
   private:
     void BuildMenus();
     void ShowNames();
-    // Writes the people file. Throws FileError.
-    void WriteRoster();
 
     void Nomes_Click(int row);
     void Command3_Click();  // "Novo"
@@ -46,10 +44,8 @@ class Inicio : public QMainWindow {
 
     ScreenFlow& flow_;
     Roster roster_;
-    // The people file was there but could not be read.
-    bool rosterUnreadable_ = false;
-    // A name added reaches the disk within a moment, not only on the way out.
-    DelayedSave* autosave_;
+    // The people file: a name added reaches the disk within a moment.
+    KeptFile* peopleFile_;
 
     ListBox* nomes_;
     QPushButton* novo_;

@@ -13,6 +13,9 @@ ScreenFlow::ScreenFlow(Services services) : services_(std::move(services)) {}
 
 ScreenFlow::~ScreenFlow() {
     delete agenda_;
+    for (const QPointer<Agenda>& agenda : discarded_) {
+        delete agenda.data();
+    }
     for (const QPointer<HelpWindow>& window : help_) {
         delete window.data();
     }
@@ -64,6 +67,8 @@ void ScreenFlow::DiscardAgenda() {
     agenda->close();
     // Destroyed once the handler that discards it has returned.
     agenda->deleteLater();
+    std::erase_if(discarded_, [](const QPointer<Agenda>& gone) { return gone.isNull(); });
+    discarded_.emplace_back(agenda);
 }
 
 void ScreenFlow::ShowStartHelp() {
@@ -121,17 +126,12 @@ void ScreenFlow::SessionEnding() {
     if (ended_) {
         return;
     }
-    if (agenda_) {
-        agenda_->SaveListing(OnFailure::StayQuiet);
-    }
     // The channel changes are written by the editor's way back, which the
     // session will not wait for.
     if (editor_ && editor_->isVisible()) {
         editor_->SaveChannels(OnFailure::StayQuiet);
     }
-    if (inicio_) {
-        inicio_->SaveRoster(OnFailure::StayQuiet);
-    }
+    files_.SaveChanged(OnFailure::StayQuiet);
     End();
 }
 
@@ -140,6 +140,7 @@ void ScreenFlow::End() {
         return;
     }
     ended_ = true;
+    files_.EndOfRun();
     for (QWidget* screen :
          {static_cast<QWidget*>(registro_.get()), static_cast<QWidget*>(inicio_.get()),
           static_cast<QWidget*>(agenda_), static_cast<QWidget*>(editor_.get())}) {

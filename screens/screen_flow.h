@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "screens/app_state.h"
+#include "screens/kept_file.h"
 
 namespace rolmena {
 
@@ -30,6 +32,7 @@ class ScreenFlow : public QObject {
 
     AppState& State() { return state_; }
     const Services& Environment() const { return services_; }
+    KeptFiles& Files() { return files_; }
 
     // Program start: the description screen alone.
     void Start();
@@ -83,9 +86,13 @@ class ScreenFlow : public QObject {
 
     AppState state_;
     Services services_;
+    KeptFiles files_{services_.dialogs};
     std::unique_ptr<Registro> registro_;
     std::unique_ptr<Inicio> inicio_;
     Agenda* agenda_ = nullptr;  // owned while loaded
+    // Agendas discarded and not yet destroyed: they go with the flow at the
+    // latest, before the files they keep.
+    std::vector<QPointer<Agenda>> discarded_;
     std::unique_ptr<Editcanais> editor_;
     // Owned while open; a help window closed by its close box deletes itself.
     std::array<QPointer<HelpWindow>, 3> help_;
