@@ -85,12 +85,11 @@ class Program {
         : flow_(Services{dialogs_, clock_, printers_, directory, &desktop_, &alarms_}) {
         flow_.Start();
         flow_.ShowStartScreen();
-        flow_.State().currentUser = "Ana";
     }
 
     // "Prosseguir": the agenda opens and its list is painted.
     Agenda& Open() {
-        flow_.OpenAgenda();
+        flow_.OpenAgenda("Ana");
         Paint();
         return *flow_.AgendaScreen();
     }

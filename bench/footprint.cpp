@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QWidget> bare;
 
     if (mode == "minimal" || mode == "bare") {
-        bare = mode == "minimal"
-                   ? std::make_unique<QPushButton>(QStringLiteral("Hello world!"))
-                   : std::make_unique<QWidget>();
+        bare = mode == "minimal" ? std::make_unique<QPushButton>(QStringLiteral("Hello world!"))
+                                 : std::make_unique<QWidget>();
         bare->resize(526, 348);
         bare->show();
         Painted(bare.get());
@@ -95,8 +94,7 @@ int main(int argc, char** argv) {
         Painted(flow->RegistroScreen());
         if (mode == "agenda") {
             flow->ShowStartScreen();
-            flow->State().currentUser = "Ana";
-            flow->OpenAgenda();
+            flow->OpenAgenda("Ana");
             Painted(flow->AgendaScreen());
         }
     }

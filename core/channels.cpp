@@ -1,9 +1,5 @@
 #include "core/channels.h"
 
-#include <iterator>
-
-#include "core/counted_list_file.h"
-#include "core/data_files.h"
 #include "core/lenient_number.h"
 #include "core/win1252.h"
 
@@ -114,32 +110,6 @@ int MiddleChannel(const SortedTextList& list) {
         return 0;
     }
     return ChannelNumber(list[list.Size() / 2 - 1]);
-}
-
-SortedTextList EditorListFrom(const SortedTextList& agendaList) {
-    if (agendaList.Empty()) {
-        return SortedTextList();
-    }
-    return SortedTextList(std::vector<std::string>(agendaList.begin() + 1, agendaList.end()));
-}
-
-bool LoadChannels(const std::filesystem::path& dataDirectory, SortedTextList& agendaList) {
-    const std::filesystem::path file = ChannelFile(dataDirectory);
-    if (!FileExists(file)) {
-        return true;
-    }
-    CountedListContents contents = ReadCountedListContents(file);
-    std::vector<std::string> items;
-    items.reserve(contents.items.size() + 1);
-    items.emplace_back(kAppointmentsChannel);
-    items.insert(items.end(), std::make_move_iterator(contents.items.begin()),
-                 std::make_move_iterator(contents.items.end()));
-    agendaList = SortedTextList(std::move(items));
-    return contents.clean;
-}
-
-void SaveChannels(const std::filesystem::path& dataDirectory, const SortedTextList& editorList) {
-    WriteCountedList(ChannelFile(dataDirectory), editorList.Items());
 }
 
 }  // namespace rolmena

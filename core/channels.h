@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,11 +7,9 @@
 
 #include "core/sorted_text_list.h"
 
-// The channel catalogue. A channel is one text, "003 - Record": a number field
-// of three characters, " - ", and the name. It lives in two sorted lists kept in
-// step: the agenda list, which always starts with the appointments
-// pseudo-channel, and the editor list, which holds the same channels without it.
-// While the pseudo-channel sorts first, editor item i is agenda item i + 1.
+// Channel items. A channel is one text, "003 - Record": a number field of three
+// characters, " - ", and the name. The catalogue of a run (ChannelCatalogue)
+// is one sorted list of them, with the appointments pseudo-channel among them.
 namespace rolmena {
 
 inline constexpr std::string_view kAppointmentsChannel = "000 - Compromissos";
@@ -38,22 +35,5 @@ std::optional<std::size_t> FindChannel(const SortedTextList& list, int n);
 int MaximumChannel(const SortedTextList& list);
 // The number of the item at count / 2 - 1; 0 for a list of fewer than two items.
 int MiddleChannel(const SortedTextList& list);
-
-// Editor list index i corresponds to agenda list index i + 1.
-inline std::size_t AgendaIndex(std::size_t editorIndex) {
-    return editorIndex + 1;
-}
-// The editor list as the channel editor builds it: the agenda list from index 1
-// on, whatever index 0 holds.
-SortedTextList EditorListFrom(const SortedTextList& agendaList);
-
-// With a channel file, the agenda list becomes the pseudo-channel and the
-// file's items; without one it is left as it is (the built-in catalogue).
-// Gives whether the file read back cleanly. Throws FileError, leaving the list
-// unchanged.
-[[nodiscard]] bool LoadChannels(const std::filesystem::path& dataDirectory,
-                                SortedTextList& agendaList);
-// Writes the editor list to the channel file. Throws FileError.
-void SaveChannels(const std::filesystem::path& dataDirectory, const SortedTextList& editorList);
 
 }  // namespace rolmena

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to what reads a channel file: the counted list
-// reader, the agenda and editor lists built from it, and the numbers the
-// channel selector takes from them. A damaged file must never crash the
-// program.
+// reader, the catalogue built from it, and the numbers the channel selector
+// takes from it. A damaged file must never crash the program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/channel_catalogue.h"
 #include "core/channels.h"
 #include "core/counted_list_file.h"
 #include "core/sorted_text_list.h"
@@ -16,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const rolmena::CountedListContents contents = rolmena::ParseCountedListContents(bytes);
 
-    std::vector<std::string> items = contents.items;
-    items.emplace_back(rolmena::kAppointmentsChannel);
-    const rolmena::SortedTextList agenda(items);
-    const rolmena::SortedTextList editor = rolmena::EditorListFrom(agenda);
-    if (editor.Size() + 1 != agenda.Size()) {
+    rolmena::ChannelCatalogue catalogue;
+    catalogue.Replace(contents.items);
+    const rolmena::SortedTextList& agenda = catalogue.Items();
+    const rolmena::SortedTextList editor = catalogue.Channels();
+    if (editor.Size() + 1 != agenda.Size() ||
+        agenda[catalogue.AppointmentsRow()] != rolmena::kAppointmentsChannel) {
         __builtin_trap();
     }
     const int maximum = rolmena::MaximumChannel(agenda);

@@ -1,7 +1,7 @@
 #include "ical/listing_export.h"
 
 #include "core/calendar_export.h"
-#include "core/channels.h"
+#include "core/channel_catalogue.h"
 #include "core/data_files.h"
 #include "core/durable_file.h"
 #include "core/listing_file.h"
@@ -49,10 +49,7 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
     }
 
     Listing listing;
-    SortedTextList channels;
-    for (const std::string& item : DefaultChannelList()) {
-        channels.Insert(item);
-    }
+    ChannelCatalogue channels;
     try {
         // Lines that cannot be read are passed over here as when the listing
         // opens; only the program itself keeps a copy of a damaged file.
@@ -61,12 +58,12 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
         return {kFailed, std::string(), failure};
     }
     try {
-        static_cast<void>(LoadChannels(dataDirectory, channels));
+        static_cast<void>(channels.Load(dataDirectory));
     } catch (const FileError&) {
         // Without the user's catalogue the built-in one names the channels.
     }
     try {
-        ExportListing(file, *owner, listing, channels, now, timeZone);
+        ExportListing(file, *owner, listing, channels.Items(), now, timeZone);
     } catch (const FileError& failure) {
         return {kFailed, std::string(), failure};
     }

@@ -26,12 +26,13 @@
 #include "screens/file_messages.h"
 #include "screens/kept_file.h"
 #include "screens/list_box.h"
+#include "screens/list_view.h"
 #include "screens/listing_view.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
-#include "screens/screen_flow.h"
 #include "screens/selector.h"
+#include "screens/shared_catalogue.h"
 
 namespace rolmena {
 
@@ -88,7 +89,13 @@ Message PrintFailedMessage(const PrinterError& error) {
 
 }  // namespace
 
-Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
+Agenda::Agenda(const Services& services, KeptFiles& files, SharedCatalogue& catalogue,
+               std::string owner)
+    : QMainWindow(nullptr),
+      services_(services),
+      files_(files),
+      catalogue_(catalogue),
+      owner_(std::move(owner)) {
     setObjectName(QStringLiteral("Agenda"));
     setWindowTitle(QStringLiteral("TV por assinatura - Listagem de programas"));
     setWindowIcon(ProgramIcon());
@@ -99,8 +106,9 @@ Agenda::Agenda(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
     help->setObjectName(QStringLiteral("Help2"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [this] { flow_.ShowAgendaHelp(); });
-    calendar_ = std::make_unique<CalendarMenu>(*this, flow_, listing_, channels_);
+    connect(help, &QAction::triggered, this, &Agenda::Help2_Click);
+    calendar_ = std::make_unique<CalendarMenu>(*this, services_, owner_, listing_,
+                                               catalogue_.Catalogue().Items());
 
     BuildControls();
     BuildTabOrder();
@@ -133,13 +141,15 @@ void Agenda::BuildControls() {
     const LabelLook dateLook = LabelLook(valueLook).WithFont(ListFont());
     const LabelLook columnsLook = LabelLook().OnBackground(kLightGrey).Bordered().OnOneLine();
 
-    titulo_ = AddLabel(form, QStringLiteral("Titulo"), QStringLiteral("Grelmo"),
-                       {480, 240, 3495, 495}, titleLook);
-    dono_ = AddLabel(form, QStringLiteral("dono"), QString(), {6480, 240, 2535, 495}, ownerLook);
-    list2_ = AddList<ListBox>(form, QStringLiteral("List2"), {4200, 240, 1335, 450});
-    list2_->SetItems(TableTexts());
-    list2_->setVisible(false);
-    label9_ = AddLabel(form, QStringLiteral("Label9"), QString(), {480, 1080, 2295, 255}, dateLook);
+    AddLabel(form, QStringLiteral("Titulo"), QStringLiteral("Grelmo"), {480, 240, 3495, 495},
+             titleLook);
+    ownerLabel_ =
+        AddLabel(form, QStringLiteral("dono"), QString(), {6480, 240, 2535, 495}, ownerLook);
+    calendarTables_ = AddList<ListBox>(form, QStringLiteral("List2"), {4200, 240, 1335, 450});
+    calendarTables_->SetItems(TableTexts());
+    calendarTables_->setVisible(false);
+    dateLabel_ =
+        AddLabel(form, QStringLiteral("Label9"), QString(), {480, 1080, 2295, 255}, dateLook);
 
     AddLabel(form, QStringLiteral("Label3"), QStringLiteral("Mês"), {480, 1440, 495, 255},
              headingLook);
@@ -166,18 +176,18 @@ void Agenda::BuildControls() {
 
     AddLabel(form, QStringLiteral("escolha"), QStringLiteral("Programa"), {4560, 1920, 1095, 255},
              headingLook);
-    text1_ = new QLineEdit(form);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setGeometry(ToPixels({4560, 2160, 4695, 375}));
-    text1_->setFont(ListFont());
-    text1_->setMaxLength(int(kProgrammeLength));
-    text1_->setValidator(new StorableTextValidator(text1_));
-    text1_->setAccessibleName(QStringLiteral("Programa"));
-    SetTextColour(text1_, Bgr(kBlue));
+    programme_ = new QLineEdit(form);
+    programme_->setObjectName(QStringLiteral("Text1"));
+    programme_->setGeometry(ToPixels({4560, 2160, 4695, 375}));
+    programme_->setFont(ListFont());
+    programme_->setMaxLength(int(kProgrammeLength));
+    programme_->setValidator(new StorableTextValidator(programme_));
+    programme_->setAccessibleName(QStringLiteral("Programa"));
+    SetTextColour(programme_, Bgr(kBlue));
 
-    label7_ = AddLabel(form, QStringLiteral("Label7"), QStringLiteral("Incluir na listagem"),
-                       {6960, 2640, 2295, 255}, LabelLook().Bordered().Centred());
-    label7_->setEnabled(false);
+    addHeading_ = AddLabel(form, QStringLiteral("Label7"), QStringLiteral("Incluir na listagem"),
+                           {6960, 2640, 2295, 255}, LabelLook().Bordered().Centred());
+    addHeading_->setEnabled(false);
 
     mes_ = AddLabel(form, QStringLiteral("mes"), QStringLiteral("02"), {480, 2880, 495, 255},
                     valueLook);
@@ -236,18 +246,14 @@ void Agenda::BuildControls() {
 
     // The channel chooser opens over the channel selector and its captions, so
     // it is made last to lie on top of them.
-    label1_ = AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Escolha o canal"),
-                       {3960, 1080, 2535, 255}, headingLook);
-    label1_->setVisible(false);
-    list1_ = AddList<ListBox>(form, QStringLiteral("List1"), {3600, 1320, 3255, 2160}, kBlue,
-                              QStringLiteral("Escolha o canal"));
-    list1_->setVisible(false);
-    list1_->ChooseByKeysOnConfirm();
-    channels_ = SortedTextList();
-    for (const std::string& item : DefaultChannelList()) {
-        channels_.Insert(item);
-    }
-    ShowChannels();
+    chooserHeading_ = AddLabel(form, QStringLiteral("Label1"), QStringLiteral("Escolha o canal"),
+                               {3960, 1080, 2535, 255}, headingLook);
+    chooserHeading_->setVisible(false);
+    channelChooser_ = AddList<ListView>(form, QStringLiteral("List1"), {3600, 1320, 3255, 2160},
+                                        kBlue, QStringLiteral("Escolha o canal"));
+    channelChooser_->setModel(catalogue_.EveryItem());
+    channelChooser_->setVisible(false);
+    channelChooser_->ChooseByKeysOnConfirm();
 
     connect(meses_, &QScrollBar::valueChanged, this, &Agenda::meses_Change);
     connect(dias_, &QScrollBar::valueChanged, this, &Agenda::dias_Change);
@@ -255,9 +261,9 @@ void Agenda::BuildControls() {
     connect(minutos_, &QScrollBar::valueChanged, this, &Agenda::minutos_Change);
     connect(canais_, &QScrollBar::valueChanged, this, &Agenda::canais_Change);
     connect(channel_, &QPushButton::clicked, this, &Agenda::Channel_Click);
-    connect(list1_, &ListBox::Click, this, &Agenda::List1_Click);
-    connect(list1_, &ListBox::Dismissed, this, &Agenda::CloseChannelChooser);
-    connect(text1_, &QLineEdit::textChanged, this, &Agenda::Text1_Change);
+    connect(channelChooser_, &ListView::Click, this, &Agenda::List1_Click);
+    connect(channelChooser_, &ListView::Dismissed, this, &Agenda::CloseChannelChooser);
+    connect(programme_, &QLineEdit::textChanged, this, &Agenda::Text1_Change);
     connect(especial_, &QPushButton::clicked, this, &Agenda::Especial_Click);
     connect(transferir_, &QPushButton::clicked, this, &Agenda::Transferir_Click);
     connect(listagem_, &ListingView::Click, this, &Agenda::listagem_Click);
@@ -269,20 +275,20 @@ void Agenda::BuildControls() {
 }
 
 void Agenda::BuildTabOrder() {
-    for (QWidget* quiet : {static_cast<QWidget*>(list2_), static_cast<QWidget*>(listTemp_)}) {
+    for (QWidget* quiet :
+         {static_cast<QWidget*>(calendarTables_), static_cast<QWidget*>(listTemp_)}) {
         quiet->setFocusPolicy(Qt::NoFocus);
     }
-    QWidget* const order[] = {meses_,      dias_,      horas_,    minutos_,  canais_,   text1_,
-                              transferir_, impressao_, voltar_,   sair_,     listagem_, apagar_,
-                              channel_,    list1_,     especial_, editlista_};
+    QWidget* const order[] = {
+        meses_,  dias_, horas_,    minutos_, canais_,  programme_,      transferir_, impressao_,
+        voltar_, sair_, listagem_, apagar_,  channel_, channelChooser_, especial_,   editlista_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
 }
 
 bool Agenda::Form_Load() {
-    const Services& services = flow_.Environment();
-    const DateTime now = services.clock.Now();
+    const DateTime now = services_.clock.Now();
 
     // The selection starts at now; each selector set to a new value runs its
     // change handler, and the captions are then written from the selection.
@@ -302,92 +308,54 @@ bool Agenda::Form_Load() {
 
     std::filesystem::path file;
     try {
-        file = ListingFile(services.dataDirectory, flow_.State().currentUser);
+        file = ListingFile(services_.dataDirectory, owner_);
     } catch (const UnsafeNameError& error) {
-        services.dialogs.MessageBox(UnsafeNameMessage(error));
+        services_.dialogs.MessageBox(UnsafeNameMessage(error));
         return false;
     }
     listingFile_ = new KeptFile(
-        flow_.Files(), file, [this, file, now] { return LoadListing(file, now, listing_); },
+        files_, file, [this, file, now] { return LoadListing(file, now, listing_); },
         [this, file] { rolmena::SaveListing(file, listing_); }, this);
     // Opening a listing that could not be read would write it over at the
     // next "Voltar"; it stays closed instead.
     if (!listingFile_->Open()) {
         return false;
     }
-    try {
-        if (!LoadChannels(services.dataDirectory, channels_)) {
-            KeepDamagedFile(services.dialogs, ChannelFile(services.dataDirectory),
-                            flow_.State().filesKeptAside);
-        }
-    } catch (const FileError& error) {
-        channelFileUnreadable_ = true;
-        services.dialogs.MessageBox(CannotReadMessage(error));
-    }
-    ShowChannels();
-    canais_->setMaximum(MaximumChannel(channels_));
+    catalogue_.Open();
+    canais_->setMaximum(MaximumChannel(catalogue_.Catalogue().Items()));
     calendar_->ListingOpened();
 
     if (!listing_.Empty()) {
         impressao_->setEnabled(true);
     }
+    ownerLabel_->setText(FromWindows1252(owner_));
+    CentreWhileItFits(ownerLabel_);
     return true;
 }
 
-void Agenda::SetOwner(const std::string& name) {
-    dono_->setText(FromWindows1252(name));
-    CentreWhileItFits(dono_);
-}
-
-void Agenda::ShowChannels() {
-    QStringList items;
-    for (const std::string& item : channels_) {
-        items.append(FromWindows1252(item));
-    }
-    list1_->SetItems(items);
-}
-
-void Agenda::InsertChannel(const std::string& item) {
-    const std::size_t row = channels_.Insert(item);
-    list1_->InsertItem(int(row), FromWindows1252(item));
-}
-
-void Agenda::RemoveChannel(const std::string& item) {
-    const auto found = std::find(channels_.begin(), channels_.end(), item);
-    if (found == channels_.end()) {
-        return;
-    }
-    const auto index = static_cast<std::size_t>(found - channels_.begin());
-    channels_.RemoveAt(index);
-    list1_->RemoveItem(int(index));
-}
-
-void Agenda::RemoveAllChannels() {
-    channels_.Clear();
-    ShowChannels();
-}
-
-void Agenda::PlaceChannelSelector(int maximum, int value) {
+void Agenda::ChannelsEdited() {
+    const SortedTextList channels = catalogue_.Catalogue().Channels();
     // A catalogue whose number fields are not all digits can give a middle
     // number past the last one; the selector keeps such a value in its range.
-    canais_->setMaximum(std::max(maximum, canais_->minimum()));
-    canais_->setValue(value);
+    canais_->setMaximum(std::max(MaximumChannel(channels), canais_->minimum()));
+    canais_->setValue(MiddleChannel(channels));
     canal_->setText(QString::number(canais_->value()));
 }
 
 QString Agenda::SpokenChannel() const {
     const QString number = canal_->text();
     const std::optional<std::size_t> found =
-        FindChannel(channels_, LenientNumber(number.toStdString()));
+        FindChannel(catalogue_.Catalogue().Items(), LenientNumber(number.toStdString()));
     if (!found) {
         return number;
     }
-    return number + QStringLiteral(" - ") + FromWindows1252(ChannelName(channels_[*found]));
+    return number + QStringLiteral(" - ") +
+           FromWindows1252(ChannelName(catalogue_.Catalogue().Items()[*found]));
 }
 
 void Agenda::ApplyDayRange() {
-    const DayRange range = ApplyMonthLength(selectedMonth_, dias_->value(),
-                                            int(flow_.Environment().clock.Now().date.year()));
+    const DayRange range =
+        ApplyMonthLength(selectedMonth_, dias_->value(), int(services_.clock.Now().date.year()));
     // Lowering the maximum pulls the value down, which raises dias_Change.
     dias_->setMaximum(range.maximum);
     dias_->setValue(range.day);
@@ -395,12 +363,13 @@ void Agenda::ApplyDayRange() {
 
 void Agenda::ShowDateCaption(std::chrono::year_month_day date) {
     const DateCaptionText caption = DateCaption(date);
-    label9_->setText(FromWindows1252(caption.text));
-    SetTextColour(label9_, QColor(caption.colour.red, caption.colour.green, caption.colour.blue));
+    dateLabel_->setText(FromWindows1252(caption.text));
+    SetTextColour(dateLabel_,
+                  QColor(caption.colour.red, caption.colour.green, caption.colour.blue));
 }
 
 void Agenda::RefreshDateLabel() {
-    ShowDateCaption(SelectedDate(selectedMonth_, selectedDay_, flow_.Environment().clock.Now()));
+    ShowDateCaption(SelectedDate(selectedMonth_, selectedDay_, services_.clock.Now()));
 }
 
 void Agenda::meses_Change(int value) {
@@ -431,21 +400,21 @@ void Agenda::minutos_Change(int value) {
 void Agenda::canais_Change(int value) {
     // A number with no channel leaves the caption on the last number that had
     // one, and that is the channel an entry receives.
-    if (FindChannel(channels_, value)) {
+    if (FindChannel(catalogue_.Catalogue().Items(), value)) {
         canal_->setText(QString::number(value));
     }
 }
 
 void Agenda::Channel_Click() {
     channel_->setVisible(false);
-    list1_->setVisible(true);
-    label1_->setVisible(true);
+    channelChooser_->setVisible(true);
+    chooserHeading_->setVisible(true);
     editlista_->setVisible(false);
-    list1_->setFocus();
+    channelChooser_->setFocus();
 }
 
 void Agenda::List1_Click(int row) {
-    const int number = ChannelNumber(channels_[static_cast<std::size_t>(row)]);
+    const int number = ChannelNumber(catalogue_.Catalogue().Items()[static_cast<std::size_t>(row)]);
     // A number the selector cannot hold (only from a hand-edited channel
     // file) leaves the selector and the caption alone.
     if (number >= canais_->minimum() && number <= canais_->maximum()) {
@@ -457,10 +426,10 @@ void Agenda::List1_Click(int row) {
 void Agenda::CloseChannelChooser() {
     // The focus goes back to the button that opened the chooser, not on to
     // whatever follows the hidden list.
-    const bool chooserHadFocus = focusWidget() == list1_;
+    const bool chooserHadFocus = focusWidget() == channelChooser_;
     channel_->setVisible(true);
-    list1_->setVisible(false);
-    label1_->setVisible(false);
+    channelChooser_->setVisible(false);
+    chooserHeading_->setVisible(false);
     editlista_->setVisible(true);
     if (chooserHadFocus) {
         channel_->setFocus();
@@ -469,13 +438,12 @@ void Agenda::CloseChannelChooser() {
 
 void Agenda::Text1_Change() {
     transferir_->setEnabled(true);
-    label7_->setEnabled(true);
+    addHeading_->setEnabled(true);
     especial_->setEnabled(true);
 }
 
 bool Agenda::AddEntry(const EntryRequest& request) {
-    const Services& services = flow_.Environment();
-    if (!AddAsking(listing_, request, services.clock.Now(), services.dialogs)) {
+    if (!AddAsking(listing_, request, services_.clock.Now(), services_.dialogs)) {
         return false;
     }
     apagar_->setEnabled(true);
@@ -493,15 +461,15 @@ void Agenda::AddTypedEntry(EntryKind kind) {
         .minute = selectedMinute_,
         .channel = LenientNumber(canal_->text().toStdString()),
         // The validator lets through only what Windows-1252 holds.
-        .programme = ToWindows1252(text1_->text()).value_or(std::string()),
+        .programme = ToWindows1252(programme_->text()).value_or(std::string()),
         .kind = kind,
     };
     if (!AddEntry(request)) {
         return;
     }
-    text1_->setText(QString());
+    programme_->setText(QString());
     transferir_->setEnabled(false);
-    label7_->setEnabled(false);
+    addHeading_->setEnabled(false);
     especial_->setEnabled(false);
 }
 
@@ -540,8 +508,8 @@ void Agenda::Impressao_Click() {
 }
 
 void Agenda::PrintListingOut() {
-    const Services& services = flow_.Environment();
-    const std::string owner = ToWindows1252(dono_->text()).value_or(std::string());
+    const Services& services = services_;
+    const std::string& owner = owner_;
 
     std::unique_ptr<Printer> printer = services.printers.DefaultPrinter();
     if (!printer) {
@@ -570,43 +538,39 @@ void Agenda::PrintListingOut() {
 }
 
 void Agenda::Editlista_Click() {
-    flow_.EditChannels();
+    emit EditChannels();
 }
 
-bool Agenda::SaveListing(OnFailure onFailure) {
-    return listingFile_->SaveNow(onFailure);
+void Agenda::Help2_Click() {
+    emit Help();
 }
 
 void Agenda::voltar_Click() {
     // A listing that could not be saved stays open, so nothing is lost.
-    if (!SaveListing(OnFailure::Report)) {
+    if (!listingFile_->SaveNow(OnFailure::Report)) {
         return;
     }
     listing_.Clear();
-    flow_.ReturnFromAgenda();
+    emit Back();
 }
 
 void Agenda::sair_Click() {
-    if (SaveListing(OnFailure::AskToLeave)) {
-        flow_.End();
+    if (listingFile_->SaveNow(OnFailure::AskToLeave)) {
+        emit Leave();
     }
 }
 
 void Agenda::closeEvent(QCloseEvent* event) {
-    AppState& state = flow_.State();
-    if (state.returning) {
-        state.returning = false;
-        event->accept();
-        return;
-    }
-    if (flow_.Ended()) {
+    // Hidden, the screen is not the user's to close (the run has ended): it
+    // goes without a word.
+    if (!isVisible()) {
         event->accept();
         return;
     }
     // Closing the window keeps the listing, as "Sair" does.
-    if (SaveListing(OnFailure::AskToLeave)) {
+    if (listingFile_->SaveNow(OnFailure::AskToLeave)) {
         event->accept();
-        flow_.End();
+        emit Leave();
     } else {
         event->ignore();
     }

@@ -3,10 +3,11 @@
 #include <QMainWindow>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/listing.h"
-#include "core/sorted_text_list.h"
 #include "screens/file_messages.h"
+#include "screens/services.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,34 +18,34 @@ namespace rolmena {
 
 class CalendarMenu;
 class KeptFile;
+class KeptFiles;
 class ListBox;
+class ListView;
 class ListingModel;
 class ListingView;
-class ScreenFlow;
 class Selector;
+class SharedCatalogue;
 
 // One person's listing: the date and time selectors, the channel selector and
 // chooser, the programme text, the two ways to add an entry, the listing in
 // chronological order, and the buttons to delete, print, edit the channels, go
-// back and leave. Built afresh by every "Prosseguir".
+// back and leave. Built afresh by every "Prosseguir", for the owner it is
+// given; the channels are the run's catalogue, shared with the editor.
 class Agenda : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit Agenda(ScreenFlow& flow);
+    // The listing file is kept among `files`; `owner` (Windows-1252) names it
+    // and heads the printout and the calendar file.
+    Agenda(const Services& services, KeptFiles& files, SharedCatalogue& catalogue,
+           std::string owner);
     ~Agenda() override;
 
-    // The opening sequence: selectors at now, the current user's listing with
-    // what has expired dropped, the channel list. False, after telling the
-    // user, when the listing cannot be opened; the screen is then discarded.
+    // The opening sequence: selectors at now, the owner's listing with what
+    // has expired dropped, the channel catalogue, then the owner label.
+    // False, after telling the user, when the listing cannot be opened; the
+    // screen is then discarded.
     bool Form_Load();
-
-    // The owner label, which the start screen sets right after the opening.
-    void SetOwner(const std::string& name);
-
-    // Writes the listing file; what a failure does is `onFailure`'s. True
-    // when written, or when the user chose to leave without it.
-    bool SaveListing(OnFailure onFailure);
 
     const Listing& CurrentListing() const { return listing_; }
 
@@ -54,21 +55,22 @@ class Agenda : public QMainWindow {
     // and can be printed and deleted at once. False when nothing was added.
     bool AddEntry(const EntryRequest& request);
 
-    // The agenda list of channels, which the channel editor edits while this
-    // screen is hidden. Each change shows in the channel chooser at once.
-    const SortedTextList& Channels() const { return channels_; }
-    void InsertChannel(const std::string& item);
-    // Removes the first channel of that text; the list may hold channels that
-    // sort before the appointments pseudo-channel, so no index is assumed.
-    void RemoveChannel(const std::string& item);
-    void RemoveAllChannels();
-    // The channel file was there when the screen opened but could not be read:
-    // the list holds the built-in catalogue in place of the user's.
-    bool ChannelFileUnreadable() const { return channelFileUnreadable_; }
+    // The channels were edited while this screen was hidden: the channel
+    // selector runs up to the last channel and stands on the middle one (the
+    // change raises canais_Change), and the channel caption shows the value
+    // the selector took.
+    void ChannelsEdited();
 
-    // The channel selector's maximum and value (a new value raises its change
-    // event), then the channel caption from the value the selector took.
-    void PlaceChannelSelector(int maximum, int value);
+  signals:
+    // "Voltar", once the listing is written: back to the start screen.
+    void Back();
+    // "Sair" or the close box, once the listing is written or the user chose
+    // to leave without it.
+    void Leave();
+    // "Editar canais".
+    void EditChannels();
+    // "&Ajuda".
+    void Help();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +83,6 @@ class Agenda : public QMainWindow {
     void ApplyDayRange();
     void RefreshDateLabel();
     void ShowDateCaption(std::chrono::year_month_day date);
-    void ShowChannels();
     // The channel caption's number, and the name of its channel if it has one.
     QString SpokenChannel() const;
     // "Normal" and "Especial": the entry the selectors and the programme
@@ -108,21 +109,23 @@ class Agenda : public QMainWindow {
     void Apagar_Click();
     void Impressao_Click();
     void Editlista_Click();
+    void Help2_Click();
     void voltar_Click();
     void sair_Click();
 
-    ScreenFlow& flow_;
+    const Services& services_;
+    KeptFiles& files_;
+    SharedCatalogue& catalogue_;
+    const std::string owner_;
     Listing listing_;
     // The listing's lines and keys as the two lists show them; they follow
     // every change of the listing, and go before it.
     std::unique_ptr<ListingModel> lineRows_;
     std::unique_ptr<ListingModel> keyRows_;
-    SortedTextList channels_;
-    bool channelFileUnreadable_ = false;
     // Exports the listing and reminds of it; goes before the listing.
     std::unique_ptr<CalendarMenu> calendar_;
     // The listing file: an entry added or deleted reaches the disk within a
-    // moment. Made by the opening sequence, which names the file.
+    // moment. Made by the opening sequence.
     KeptFile* listingFile_ = nullptr;
 
     // The selection behind the four date and time selectors.
@@ -133,34 +136,35 @@ class Agenda : public QMainWindow {
     // The line of the listing clicked last; none until a line is clicked.
     std::optional<std::size_t> selectedLine_;
 
-    QLabel* titulo_;
-    QLabel* dono_;
-    ListBox* list2_;
-    QLabel* label9_;
-    QLabel* label1_;
-    ListBox* list1_;
+    // The controls, by what they hold; each keeps its design name as its
+    // objectName (given beside it).
+    QLabel* ownerLabel_;        // dono
+    ListBox* calendarTables_;   // List2: month and weekday names
+    QLabel* dateLabel_;         // Label9
+    QLabel* chooserHeading_;    // Label1: "Escolha o canal"
+    ListView* channelChooser_;  // List1
     Selector* meses_;
     Selector* dias_;
     Selector* horas_;
     Selector* minutos_;
     Selector* canais_;
-    QLineEdit* text1_;
-    QLabel* label7_;
+    QLineEdit* programme_;  // Text1
+    QLabel* addHeading_;    // Label7: "Incluir na listagem"
     QLabel* mes_;
     QLabel* dia_;
     QLabel* hora_;
     QLabel* minuto_;
     QLabel* canal_;
     QPushButton* especial_;
-    QPushButton* transferir_;
-    QPushButton* channel_;
-    QPushButton* editlista_;
+    QPushButton* transferir_;  // "Normal"
+    QPushButton* channel_;     // "Escolha do canal pelo nome"
+    QPushButton* editlista_;   // "Editar canais"
     ListingView* listagem_;
     ListingView* listTemp_;
     QPushButton* voltar_;
     QPushButton* sair_;
-    QPushButton* apagar_;
-    QPushButton* impressao_;
+    QPushButton* apagar_;     // "Excluir"
+    QPushButton* impressao_;  // "Impressão"
 };
 
 }  // namespace rolmena

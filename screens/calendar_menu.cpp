@@ -13,7 +13,7 @@
 #include "screens/desktop_reminders.h"
 #include "screens/file_messages.h"
 #include "screens/qt_text.h"
-#include "screens/screen_flow.h"
+#include "screens/services.h"
 
 namespace rolmena {
 
@@ -29,9 +29,9 @@ QSettings Settings() {
 
 }  // namespace
 
-CalendarMenu::CalendarMenu(QMainWindow& window, ScreenFlow& flow, Listing& listing,
-                           const SortedTextList& channels)
-    : flow_(flow), listing_(listing), channels_(channels) {
+CalendarMenu::CalendarMenu(QMainWindow& window, const Services& services, std::string owner,
+                           Listing& listing, const SortedTextList& channels)
+    : services_(services), owner_(std::move(owner)), listing_(listing), channels_(channels) {
     QMenu* menu = window.menuBar()->addMenu(QStringLiteral("&Calendário"));
     menu->setObjectName(QStringLiteral("Calendario"));
 
@@ -66,7 +66,7 @@ void CalendarMenu::SetReminders(bool on) {
 }
 
 void CalendarMenu::FollowSetting() {
-    const Services& services = flow_.Environment();
+    const Services& services = services_;
     const bool wanted = opened_ && reminders_->isChecked() && services.notifier != nullptr &&
                         services.alarms != nullptr;
     if (!wanted) {
@@ -78,8 +78,8 @@ void CalendarMenu::FollowSetting() {
 }
 
 void CalendarMenu::Export() {
-    const Services& services = flow_.Environment();
-    const std::string& owner = flow_.State().currentUser;
+    const Services& services = services_;
+    const std::string& owner = owner_;
     const QString baseName = owner.empty() ? QStringLiteral("listagem") : FromWindows1252(owner);
     const std::filesystem::path suggested =
         (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <memory>
+#include <string>
 
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
@@ -12,7 +13,7 @@ class QMainWindow;
 namespace rolmena {
 
 class DesktopReminders;
-class ScreenFlow;
+struct Services;
 
 // The agenda's "&Calendário" menu: the listing exported as an iCalendar file
 // that calendar programs import, and the desktop reminders of the open
@@ -22,8 +23,9 @@ class CalendarMenu : public QObject {
 
   public:
     // Adds the menu to the window's menu bar, after what is there. The
-    // listing and the channels must outlive the menu.
-    CalendarMenu(QMainWindow& window, ScreenFlow& flow, Listing& listing,
+    // services, the listing and the channels must outlive the menu; `owner`
+    // (Windows-1252) names the calendar.
+    CalendarMenu(QMainWindow& window, const Services& services, std::string owner, Listing& listing,
                  const SortedTextList& channels);
     ~CalendarMenu() override;
 
@@ -38,7 +40,8 @@ class CalendarMenu : public QObject {
     void SetReminders(bool on);
     void FollowSetting();
 
-    ScreenFlow& flow_;
+    const Services& services_;
+    const std::string owner_;
     Listing& listing_;
     const SortedTextList& channels_;
     QAction* reminders_ = nullptr;

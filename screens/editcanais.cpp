@@ -10,15 +10,11 @@
 #include <QRegularExpressionValidator>
 
 #include "core/channels.h"
-#include "core/counted_list_file.h"
-#include "core/data_files.h"
-#include "screens/agenda.h"
-#include "screens/delayed_save.h"
-#include "screens/list_box.h"
+#include "screens/list_view.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
-#include "screens/screen_flow.h"
+#include "screens/shared_catalogue.h"
 
 namespace rolmena {
 
@@ -89,7 +85,8 @@ QLineEdit* AddNameBox(QWidget* parent, const QString& name, const Twips& place,
 
 }  // namespace
 
-Editcanais::Editcanais(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
+Editcanais::Editcanais(Dialogs& dialogs, SharedCatalogue& catalogue)
+    : QMainWindow(nullptr), dialogs_(dialogs), catalogue_(catalogue) {
     setObjectName(QStringLiteral("Editcanais"));
     setWindowTitle(QStringLiteral("TV por assinatura - Editor de canais"));
     setWindowIcon(ProgramIcon());
@@ -103,8 +100,6 @@ Editcanais::Editcanais(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
 
     BuildControls();
     BuildTabOrder();
-    autosave_ = new DelayedSave(
-        [this](OnFailure onFailure) { return flow_.Ended() || SaveChannels(onFailure); }, this);
 
     // The border can be dragged, but never below the design size that shows
     // every control.
@@ -124,8 +119,8 @@ void Editcanais::BuildControls() {
     AddLabel(form, QStringLiteral("Label2"), QStringLiteral("Canais"), {840, 1440, 975, 255},
              headingLook);
 
-    list1_ = AddList<ListBox>(form, QStringLiteral("List1"), {360, 1680, 1935, 3000}, kBlue,
-                              QStringLiteral("Canais"));
+    channelList_ = AddList<ListView>(form, QStringLiteral("List1"), {360, 1680, 1935, 3000}, kBlue,
+                                     QStringLiteral("Canais"));
 
     novo_ = AddButton(form, QStringLiteral("Command1"), QStringLiteral("Novo"),
                       {2520, 1680, 975, 375}, Bgr(kLightGrey));
@@ -145,26 +140,27 @@ void Editcanais::BuildControls() {
     todos_->setAccessibleDescription(QStringLiteral("Excluir todos os canais"));
 
     const QString newGroup = QStringLiteral("Novo canal");
-    label3_ = AddLabel(form, QStringLiteral("Label3"), QStringLiteral("Nº"), {3600, 1560, 495, 255},
-                       headingLook);
-    label4_ = AddLabel(form, QStringLiteral("Label4"), QStringLiteral("Nome"),
-                       {4920, 1560, 615, 255}, headingLook);
-    text1_ = AddNumberBox(form, QStringLiteral("Text1"), {3600, 1800, 495, 285}, newGroup);
-    text2_ = AddNameBox(form, QStringLiteral("Text2"), {4200, 1770, 2295, 285}, newGroup);
-    command4_ =
+    newNumberHeading_ = AddLabel(form, QStringLiteral("Label3"), QStringLiteral("Nº"),
+                                 {3600, 1560, 495, 255}, headingLook);
+    newNameHeading_ = AddLabel(form, QStringLiteral("Label4"), QStringLiteral("Nome"),
+                               {4920, 1560, 615, 255}, headingLook);
+    newNumber_ = AddNumberBox(form, QStringLiteral("Text1"), {3600, 1800, 495, 285}, newGroup);
+    newName_ = AddNameBox(form, QStringLiteral("Text2"), {4200, 1770, 2295, 285}, newGroup);
+    newOk_ =
         AddButton(form, QStringLiteral("Command4"), QStringLiteral("OK"), {6600, 1680, 495, 375});
-    command4_->setAccessibleDescription(QStringLiteral("Incluir o novo canal"));
+    newOk_->setAccessibleDescription(QStringLiteral("Incluir o novo canal"));
 
     const QString modifyGroup = QStringLiteral("Modificar canal");
-    label5_ = AddLabel(form, QStringLiteral("Label5"), QStringLiteral("Nº"), {3600, 2400, 495, 255},
-                       headingLook);
-    label6_ = AddLabel(form, QStringLiteral("Label6"), QStringLiteral("Nome"),
-                       {4920, 2400, 615, 255}, headingLook);
-    text3_ = AddNumberBox(form, QStringLiteral("Text3"), {3600, 2640, 495, 285}, modifyGroup);
-    text4_ = AddNameBox(form, QStringLiteral("Text4"), {4200, 2640, 2295, 285}, modifyGroup);
-    command5_ =
+    changedNumberHeading_ = AddLabel(form, QStringLiteral("Label5"), QStringLiteral("Nº"),
+                                     {3600, 2400, 495, 255}, headingLook);
+    changedNameHeading_ = AddLabel(form, QStringLiteral("Label6"), QStringLiteral("Nome"),
+                                   {4920, 2400, 615, 255}, headingLook);
+    changedNumber_ =
+        AddNumberBox(form, QStringLiteral("Text3"), {3600, 2640, 495, 285}, modifyGroup);
+    changedName_ = AddNameBox(form, QStringLiteral("Text4"), {4200, 2640, 2295, 285}, modifyGroup);
+    changedOk_ =
         AddButton(form, QStringLiteral("Command5"), QStringLiteral("OK"), {6600, 2520, 495, 375});
-    command5_->setAccessibleDescription(QStringLiteral("Gravar o canal modificado"));
+    changedOk_->setAccessibleDescription(QStringLiteral("Gravar o canal modificado"));
 
     voltar_ = AddButton(form, QStringLiteral("Command6"), QStringLiteral("Voltar"),
                         {6360, 4080, 735, 615});
@@ -172,72 +168,47 @@ void Editcanais::BuildControls() {
     ShowNewGroup(false);
     ShowModifyGroup(false);
 
-    connect(list1_, &ListBox::Click, this, &Editcanais::List1_Click);
+    connect(channelList_, &ListView::Click, this, &Editcanais::List1_Click);
     connect(novo_, &QPushButton::clicked, this, &Editcanais::Command1_Click);
-    connect(command4_, &QPushButton::clicked, this, &Editcanais::Command4_Click);
+    connect(newOk_, &QPushButton::clicked, this, &Editcanais::Command4_Click);
     connect(modificar_, &QPushButton::clicked, this, &Editcanais::Command2_Click);
-    connect(command5_, &QPushButton::clicked, this, &Editcanais::Command5_Click);
+    connect(changedOk_, &QPushButton::clicked, this, &Editcanais::Command5_Click);
     connect(um_, &QPushButton::clicked, this, &Editcanais::Command7_Click);
     connect(todos_, &QPushButton::clicked, this, &Editcanais::Command8_Click);
     connect(voltar_, &QPushButton::clicked, this, &Editcanais::Command6_Click);
 }
 
 void Editcanais::BuildTabOrder() {
-    QWidget* const order[] = {list1_,    novo_,  modificar_, text1_,  text2_, command4_,
-                              command5_, text3_, text4_,     voltar_, um_,    todos_};
+    QWidget* const order[] = {channelList_, novo_,   modificar_, newNumber_,
+                              newName_,     newOk_,  changedOk_, changedNumber_,
+                              changedName_, voltar_, um_,        todos_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
     // The first show puts the focus on the list.
-    list1_->setFocus();
+    channelList_->setFocus();
 }
 
 void Editcanais::ShowNewGroup(bool visible) {
-    for (QWidget* control : {static_cast<QWidget*>(label3_), static_cast<QWidget*>(label4_),
-                             static_cast<QWidget*>(text1_), static_cast<QWidget*>(text2_),
-                             static_cast<QWidget*>(command4_)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(newNumberHeading_), static_cast<QWidget*>(newNameHeading_),
+          static_cast<QWidget*>(newNumber_), static_cast<QWidget*>(newName_),
+          static_cast<QWidget*>(newOk_)}) {
         control->setVisible(visible);
     }
 }
 
 void Editcanais::ShowModifyGroup(bool visible) {
-    for (QWidget* control : {static_cast<QWidget*>(label5_), static_cast<QWidget*>(label6_),
-                             static_cast<QWidget*>(text3_), static_cast<QWidget*>(text4_),
-                             static_cast<QWidget*>(command5_)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(changedNumberHeading_), static_cast<QWidget*>(changedNameHeading_),
+          static_cast<QWidget*>(changedNumber_), static_cast<QWidget*>(changedName_),
+          static_cast<QWidget*>(changedOk_)}) {
         control->setVisible(visible);
     }
 }
 
-void Editcanais::Form_Load(const Agenda& agenda) {
-    channels_ = EditorListFrom(agenda.Channels());
-    channelFileUnreadable_ = agenda.ChannelFileUnreadable();
-    QStringList items;
-    for (const std::string& item : channels_) {
-        items.append(FromWindows1252(item));
-    }
-    list1_->SetItems(items);
-}
-
-Agenda& Editcanais::AgendaList() const {
-    return *flow_.AgendaScreen();
-}
-
-void Editcanais::InsertChannel(const std::string& item) {
-    const std::size_t row = channels_.Insert(item);
-    list1_->InsertItem(int(row), FromWindows1252(item));
-    AgendaList().InsertChannel(item);
-    autosave_->Schedule();
-}
-
-void Editcanais::RemoveChannel(std::size_t index) {
-    if (index >= channels_.Size()) {
-        return;
-    }
-    const std::string item = channels_[index];
-    channels_.RemoveAt(index);
-    list1_->RemoveItem(int(index));
-    AgendaList().RemoveChannel(item);
-    autosave_->Schedule();
+void Editcanais::Form_Load() {
+    channelList_->setModel(catalogue_.ChannelsOnly());
 }
 
 void Editcanais::List1_Click() {
@@ -252,33 +223,32 @@ void Editcanais::Command1_Click() {
     modificar_->setEnabled(false);
     um_->setEnabled(false);
     todos_->setEnabled(false);
-    text1_->setFocus();
+    newNumber_->setFocus();
 }
 
 void Editcanais::Command4_Click() {
-    Dialogs& dialogs = flow_.Environment().dialogs;
-    if (text1_->text() == QLatin1String("0")) {
-        dialogs.MessageBox(NoChannelZeroMessage());
+    if (newNumber_->text() == QLatin1String("0")) {
+        dialogs_.MessageBox(NoChannelZeroMessage());
         return;
     }
-    if (text1_->text().isEmpty() && text2_->text().isEmpty()) {
+    if (newNumber_->text().isEmpty() && newName_->text().isEmpty()) {
         // Both fields empty: the user gave up the new channel.
         ShowNewGroup(false);
         return;
     }
-    if (text1_->text().isEmpty() || text2_->text().isEmpty()) {
-        dialogs.MessageBox(IncompleteMessage());
+    if (newNumber_->text().isEmpty() || newName_->text().isEmpty()) {
+        dialogs_.MessageBox(IncompleteMessage());
         return;
     }
-    const std::string item = MakeChannelItem(StoredText(text1_), StoredText(text2_));
-    text1_->clear();
-    text2_->clear();
-    InsertChannel(item);
+    const std::string item = MakeChannelItem(StoredText(newNumber_), StoredText(newName_));
+    newNumber_->clear();
+    newName_->clear();
+    catalogue_.Insert(item);
     ShowNewGroup(false);
 }
 
 void Editcanais::Command2_Click() {
-    const int selected = list1_->SelectedRow();
+    const int selected = channelList_->SelectedRow();
     if (selected < 0) {
         return;
     }
@@ -287,100 +257,76 @@ void Editcanais::Command2_Click() {
     novo_->setEnabled(false);
     um_->setEnabled(false);
     todos_->setEnabled(false);
-    text3_->setFocus();
-    const std::string& item = channels_[*selectedChannel_];
-    text3_->setText(FromWindows1252(ChannelNumberField(item)));
-    text4_->setText(FromWindows1252(ChannelName(item)));
+    changedNumber_->setFocus();
+    const std::string& item = catalogue_.Channel(*selectedChannel_);
+    changedNumber_->setText(FromWindows1252(ChannelNumberField(item)));
+    changedName_->setText(FromWindows1252(ChannelName(item)));
 }
 
 void Editcanais::Command5_Click() {
-    Dialogs& dialogs = flow_.Environment().dialogs;
-    if (text3_->text() == QLatin1String("0")) {
-        dialogs.MessageBox(NoChannelZeroMessage());
+    if (changedNumber_->text() == QLatin1String("0")) {
+        dialogs_.MessageBox(NoChannelZeroMessage());
         return;
     }
-    if (text3_->text().isEmpty() || text4_->text().isEmpty()) {
+    if (changedNumber_->text().isEmpty() || changedName_->text().isEmpty()) {
         // Unlike a new channel, emptying both fields does not close the group.
-        dialogs.MessageBox(IncompleteMessage());
+        dialogs_.MessageBox(IncompleteMessage());
         return;
     }
     // The item replaced is the one standing at the remembered index now; the
     // list may have changed since "Modificar".
-    if (!selectedChannel_ || *selectedChannel_ >= channels_.Size()) {
+    if (!selectedChannel_ || *selectedChannel_ >= catalogue_.ChannelCount()) {
         return;
     }
-    const std::string item = MakeChannelItem(StoredText(text3_), StoredText(text4_));
-    text3_->clear();
-    text4_->clear();
-    RemoveChannel(*selectedChannel_);
-    InsertChannel(item);
+    const std::string item = MakeChannelItem(StoredText(changedNumber_), StoredText(changedName_));
+    changedNumber_->clear();
+    changedName_->clear();
+    catalogue_.Remove(*selectedChannel_);
+    catalogue_.Insert(item);
     ShowModifyGroup(false);
     novo_->setEnabled(true);
     modificar_->setEnabled(false);
 }
 
 void Editcanais::Command7_Click() {
-    const int selected = list1_->SelectedRow();
+    const int selected = channelList_->SelectedRow();
     if (selected < 0) {
         return;
     }
     selectedChannel_ = std::size_t(selected);
-    RemoveChannel(*selectedChannel_);
+    catalogue_.Remove(*selectedChannel_);
     // No channel stays marked: a second "Um" deletes nothing.
-    list1_->clearSelection();
+    channelList_->clearSelection();
 }
 
 void Editcanais::Command8_Click() {
-    if (flow_.Environment().dialogs.MessageBox(DeleteAllQuestion()) != Answer::Ok) {
+    if (dialogs_.MessageBox(DeleteAllQuestion()) != Answer::Ok) {
         return;
     }
-    channels_.Clear();
-    list1_->SetItems({});
-    Agenda& agenda = AgendaList();
-    agenda.RemoveAllChannels();
-    agenda.InsertChannel(std::string(kAppointmentsChannel));
-    autosave_->Schedule();
+    catalogue_.RemoveAllChannels();
 }
 
 void Editcanais::Command6_Click() {
     // An open group stays open for the next show, with its fields emptied.
-    text1_->clear();
-    text2_->clear();
-    text3_->clear();
-    text4_->clear();
+    newNumber_->clear();
+    newName_->clear();
+    changedNumber_->clear();
+    changedName_->clear();
     novo_->setEnabled(true);
     modificar_->setEnabled(false);
     um_->setEnabled(false);
     todos_->setEnabled(false);
-    AgendaList().PlaceChannelSelector(MaximumChannel(channels_), MiddleChannel(channels_));
-    // A failure is reported; the editor keeps its list, and its next "Voltar"
-    // writes the file again.
-    SaveChannels(OnFailure::Report);
-    flow_.ReturnFromEditor();
+    emit Back();
 }
 
 void Editcanais::Help4_Click() {
-    flow_.ShowEditorHelp();
-}
-
-void Editcanais::WriteChannels() {
-    const std::filesystem::path& dataDirectory = flow_.Environment().dataDirectory;
-    if (channelFileUnreadable_) {
-        throw FileError(ChannelFile(dataDirectory), FileAccess::Write,
-                        FileProblem::UnreadWhenOpened);
-    }
-    PrepareDataDirectory(dataDirectory);
-    rolmena::SaveChannels(dataDirectory, channels_);
-}
-
-bool Editcanais::SaveChannels(OnFailure onFailure) {
-    autosave_->Cancel();
-    return SaveFile(
-        flow_.Environment().dialogs, [this] { WriteChannels(); }, onFailure);
+    emit Help();
 }
 
 void Editcanais::closeEvent(QCloseEvent* event) {
-    if (flow_.Ended()) {
+    // Hidden, the screen is not the user's to close (the run has ended): it
+    // goes without a word.
+    if (!isVisible()) {
         event->accept();
         return;
     }

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "core/sorted_text_list.h"
-#include "screens/file_messages.h"
+#include "platform/dialogs.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,31 +12,30 @@ class QPushButton;
 
 namespace rolmena {
 
-class Agenda;
-class DelayedSave;
-class ListBox;
-class ScreenFlow;
+class ListView;
+class SharedCatalogue;
 
 // The channel editor: adds a channel, changes a channel's number or name,
-// deletes one channel or all of them. Every change is made at once in its own
-// list (the editor list) and in the agenda screen's list, which is hidden
-// meanwhile. Loaded by its first show in a run and from then on only hidden,
-// so its list, selection, open groups and button states wait for the next show.
+// deletes one channel or all of them. Its list is the run's channel catalogue
+// less the appointments pseudo-channel, so every change shows at once in the
+// agenda's chooser too. Loaded by its first show in a run and from then on
+// only hidden, so its selection, open groups and button states wait for the
+// next show.
 class Editcanais : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit Editcanais(ScreenFlow& flow);
+    Editcanais(Dialogs& dialogs, SharedCatalogue& catalogue);
 
-    // Copies the agenda list from its second item on; the first, normally the
-    // appointments pseudo-channel, is passed over whatever it holds.
-    void Form_Load(const Agenda& agenda);
+    // Shows the catalogue's channels in the list.
+    void Form_Load();
 
-    // Writes the channel file from the editor list; what a failure does is
-    // `onFailure`'s. True when written.
-    bool SaveChannels(OnFailure onFailure);
-
-    const SortedTextList& Channels() const { return channels_; }
+  signals:
+    // "Voltar" or the close box, once the fields are emptied: back to the
+    // agenda screen, whose channel selector follows the catalogue.
+    void Back();
+    // "&Ajuda".
+    void Help();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,13 +45,6 @@ class Editcanais : public QMainWindow {
     void BuildTabOrder();
     void ShowNewGroup(bool visible);
     void ShowModifyGroup(bool visible);
-    // The agenda screen this editor works on; it is loaded while the editor
-    // can be used.
-    Agenda& AgendaList() const;
-    void InsertChannel(const std::string& item);
-    void RemoveChannel(std::size_t index);
-    // Writes the channel file. Throws FileError.
-    void WriteChannels();
 
     void List1_Click();
     void Command1_Click();  // "Novo"
@@ -65,33 +56,30 @@ class Editcanais : public QMainWindow {
     void Command6_Click();  // "Voltar"
     void Help4_Click();
 
-    ScreenFlow& flow_;
-    SortedTextList channels_;
-    // The index that "Um" and "Modificar" took from the selection, and that the
+    Dialogs& dialogs_;
+    SharedCatalogue& catalogue_;
+    // The row that "Um" and "Modificar" took from the selection, and that the
     // changed channel's "OK" replaces; none until one of them runs.
     std::optional<std::size_t> selectedChannel_;
-    // The agenda that loaded this editor could not read the channel file; the
-    // editor list is not the user's catalogue and must not replace it.
-    bool channelFileUnreadable_ = false;
-    // A channel added, changed or removed reaches the disk within a moment.
-    DelayedSave* autosave_;
 
-    ListBox* list1_;
-    QPushButton* novo_;
-    QPushButton* modificar_;
-    QPushButton* um_;
-    QPushButton* todos_;
-    QLabel* label3_;
-    QLabel* label4_;
-    QLineEdit* text1_;
-    QLineEdit* text2_;
-    QPushButton* command4_;
-    QLabel* label5_;
-    QLabel* label6_;
-    QLineEdit* text3_;
-    QLineEdit* text4_;
-    QPushButton* command5_;
-    QPushButton* voltar_;
+    // The controls, by what they hold; each keeps its design name as its
+    // objectName (given beside it).
+    ListView* channelList_;         // List1
+    QPushButton* novo_;             // Command1
+    QPushButton* modificar_;        // Command2
+    QPushButton* um_;               // Command7
+    QPushButton* todos_;            // Command8
+    QLabel* newNumberHeading_;      // Label3
+    QLabel* newNameHeading_;        // Label4
+    QLineEdit* newNumber_;          // Text1
+    QLineEdit* newName_;            // Text2
+    QPushButton* newOk_;            // Command4
+    QLabel* changedNumberHeading_;  // Label5
+    QLabel* changedNameHeading_;    // Label6
+    QLineEdit* changedNumber_;      // Text3
+    QLineEdit* changedName_;        // Text4
+    QPushButton* changedOk_;        // Command5
+    QPushButton* voltar_;           // Command6
 };
 
 }  // namespace rolmena

@@ -101,16 +101,6 @@ Message DamagedFileMessage(const std::filesystem::path& file, const std::filesys
             Buttons::Ok, Icon::Exclamation, kFileErrorTitle};
 }
 
-void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file,
-                     std::set<std::filesystem::path>& keptAside) {
-    if (keptAside.contains(file)) {
-        return;
-    }
-    const std::filesystem::path copy = KeepCopyAside(file);
-    keptAside.insert(file);
-    dialogs.MessageBox(DamagedFileMessage(file, copy));
-}
-
 bool SaveFile(Dialogs& dialogs, const std::function<void()>& write, OnFailure onFailure) {
     try {
         write();

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "core/counted_list_file.h"
@@ -29,14 +28,6 @@ Message LeaveWithoutSavingQuestion(const FileError& error);
 Message UnsafeNameMessage(const UnsafeNameError& error);
 // A file that did not read back cleanly, and where its copy is kept.
 Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
-
-// A file that did not read back cleanly is copied aside as it is, before the
-// program can write over it, and the user is told where the copy is, once a
-// run: `keptAside` holds the files already copied. Throws FileError when no
-// copy could be made: the file must then not be written over, as if it could
-// not be read.
-void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file,
-                     std::set<std::filesystem::path>& keptAside);
 
 // What a failed save does.
 enum class OnFailure {

@@ -15,7 +15,6 @@
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
-#include "screens/screen_flow.h"
 
 namespace rolmena {
 
@@ -49,7 +48,8 @@ Message NameProblemMessage(NameProblem problem) {
 
 }  // namespace
 
-Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
+Inicio::Inicio(Dialogs& dialogs, KeptFiles& files, const std::filesystem::path& dataDirectory)
+    : QMainWindow(nullptr), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Início"));
     setWindowTitle(QStringLiteral("TV por assinatura - Programação"));
     setWindowIcon(ProgramIcon());
@@ -89,9 +89,8 @@ Inicio::Inicio(ScreenFlow& flow) : QMainWindow(nullptr), flow_(flow) {
     BuildMenus();
     PlaceWindow(this, 1260, 1710);
 
-    const std::filesystem::path dataDirectory = flow_.Environment().dataDirectory;
     peopleFile_ = new KeptFile(
-        flow_.Files(), PeopleFile(dataDirectory),
+        files, PeopleFile(dataDirectory),
         [this, dataDirectory] { return roster_.Load(dataDirectory); },
         [this, dataDirectory] { roster_.Save(dataDirectory); }, this);
 
@@ -106,7 +105,7 @@ void Inicio::BuildMenus() {
     QAction* help = menuBar()->addAction(QStringLiteral("&Ajuda"));
     help->setObjectName(QStringLiteral("Help1"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [this] { flow_.ShowStartHelp(); });
+    connect(help, &QAction::triggered, this, &Inicio::Help1_Click);
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("&Sôbre"));
     about->setObjectName(QStringLiteral("About"));
@@ -138,27 +137,22 @@ void Inicio::ShowNames() {
     nomes_->SetItems(names);
 }
 
-bool Inicio::SaveRoster(OnFailure onFailure) {
-    return peopleFile_->SaveNow(onFailure);
-}
-
 void Inicio::Nomes_Click(int row) {
-    flow_.State().currentUser = roster_.Names()[static_cast<std::size_t>(row)];
+    currentUser_ = roster_.Names()[static_cast<std::size_t>(row)];
     excluir_->setEnabled(true);
     prosseguir_->setEnabled(true);
 }
 
 void Inicio::Command3_Click() {
-    Dialogs& dialogs = flow_.Environment().dialogs;
     // The answer is taken exactly as typed; an empty one, or Cancel, ends it
     // without a word.
-    const std::string answer = dialogs.InputBox(kNamePrompt, kNameTitle);
+    const std::string answer = dialogs_.InputBox(kNamePrompt, kNameTitle);
     if (answer.empty()) {
         return;
     }
     const std::vector<NameProblem> problems = NameProblems(answer, roster_.Names());
     for (const NameProblem problem : problems) {
-        dialogs.MessageBox(NameProblemMessage(problem));
+        dialogs_.MessageBox(NameProblemMessage(problem));
     }
     if (!problems.empty()) {
         return;
@@ -179,27 +173,39 @@ void Inicio::Command4_Click() {
         nomes_->RemoveItem(selected);
     }
     nomes_->clearSelection();
-    flow_.State().currentUser.clear();
+    currentUser_.clear();
     excluir_->setEnabled(false);
-    SaveRoster(OnFailure::Report);
+    peopleFile_->SaveNow(OnFailure::Report);
 }
 
 void Inicio::Command2_Click() {
-    SaveRoster(OnFailure::Report);
-    flow_.OpenAgenda();
+    // A roster that could not be written is reported; the agenda opens all
+    // the same, and the next save tries again.
+    peopleFile_->SaveNow(OnFailure::Report);
+    emit Proceed(currentUser_);
 }
 
 void Inicio::Command1_Click() {
     // A name added with "Novo" is kept: the roster is saved on the way out.
-    if (SaveRoster(OnFailure::AskToLeave)) {
-        flow_.End();
+    if (peopleFile_->SaveNow(OnFailure::AskToLeave)) {
+        emit Leave();
     }
 }
 
+void Inicio::Help1_Click() {
+    emit Help();
+}
+
 void Inicio::closeEvent(QCloseEvent* event) {
-    if (flow_.Ended() || SaveRoster(OnFailure::AskToLeave)) {
+    // Hidden, the screen is not the user's to close (the run has ended): it
+    // goes without a word.
+    if (!isVisible()) {
         event->accept();
-        flow_.End();
+        return;
+    }
+    if (peopleFile_->SaveNow(OnFailure::AskToLeave)) {
+        event->accept();
+        emit Leave();
     } else {
         event->ignore();
     }

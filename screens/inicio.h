@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <filesystem>
+#include <string>
 
 #include "core/roster.h"
 #include "screens/file_messages.h"
@@ -10,8 +12,8 @@ class QPushButton;
 namespace rolmena {
 
 class KeptFile;
+class KeptFiles;
 class ListBox;
-class ScreenFlow;
 
 // The start screen, "Quem é você?": the household's names, "Novo" to add
 // one, "Excluir" to remove the selected one, "Prosseguir" to open the selected
@@ -20,14 +22,21 @@ class Inicio : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit Inicio(ScreenFlow& flow);
+    // The people file lives in `dataDirectory`, kept among `files`.
+    Inicio(Dialogs& dialogs, KeptFiles& files, const std::filesystem::path& dataDirectory);
 
     // Reads the roster into the list. Runs once, at the first show.
     void Form_Load();
 
-    // Writes the people file; what a failure does is `onFailure`'s. True
-    // when written, or when the user chose to leave without it.
-    bool SaveRoster(OnFailure onFailure);
+  signals:
+    // "Prosseguir", once the roster is written: the agenda of the name
+    // selected last (empty after "Excluir").
+    void Proceed(const std::string& name);
+    // "Sair" or the close box, once the roster is written or the user chose
+    // to leave without it.
+    void Leave();
+    // "&Ajuda".
+    void Help();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -41,9 +50,12 @@ class Inicio : public QMainWindow {
     void Command4_Click();  // "Excluir"
     void Command2_Click();  // "Prosseguir"
     void Command1_Click();  // "Sair"
+    void Help1_Click();
 
-    ScreenFlow& flow_;
+    Dialogs& dialogs_;
     Roster roster_;
+    // The name selected last; the agenda that "Prosseguir" opens is its.
+    std::string currentUser_;
     // The people file: a name added reaches the disk within a moment.
     KeptFile* peopleFile_;
 

@@ -1,6 +1,5 @@
 #include "screens/list_box.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace rolmena {
@@ -52,43 +51,6 @@ bool ListBox::SelectText(const QString& text) {
 int ListBox::SelectedRow() const {
     const QList<QListWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? -1 : row(selected.front());
-}
-
-void ListBox::ChooseByKeysOnConfirm() {
-    confirmsChoice_ = true;
-}
-
-void ListBox::keyPressEvent(QKeyEvent* event) {
-    if (!confirmsChoice_) {
-        QListWidget::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space: {
-            event->accept();
-            const int chosen = currentRow();
-            if (chosen < 0) {
-                return;
-            }
-            {
-                const ProgramChange change(clicks_);
-                setCurrentRow(chosen, QItemSelectionModel::ClearAndSelect);
-            }
-            emit Click(chosen);
-            return;
-        }
-        case Qt::Key_Escape:
-            event->accept();
-            emit Dismissed();
-            return;
-        default: {
-            // The highlight follows the keys; nothing is chosen yet.
-            const ProgramChange browsing(clicks_);
-            QListWidget::keyPressEvent(event);
-        }
-    }
 }
 
 void ListBox::OnSelectionChanged() {

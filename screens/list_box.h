@@ -27,18 +27,11 @@ class ListBox : public QListWidget {
     bool SelectText(const QString& text);
     // The selected row, or -1.
     int SelectedRow() const;
-    // A list to choose one item from: the arrow keys, the page keys, Home,
-    // End and typing an item's first characters only move the highlight;
-    // Return, Enter or Space raises Click for the highlighted item, Escape
-    // raises Dismissed. The mouse chooses as in any list.
-    void ChooseByKeysOnConfirm();
 
   signals:
     void Click(int row);
-    void Dismissed();
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -46,7 +39,6 @@ class ListBox : public QListWidget {
     void OnSelectionChanged();
 
     ClickRules clicks_;
-    bool confirmsChoice_ = false;
 };
 
 }  // namespace rolmena

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QListView>
 
 #include "core/listing.h"
-#include "screens/click_rules.h"
+#include "screens/list_view.h"
 
 namespace rolmena {
 
@@ -48,35 +47,14 @@ class ListingModel : public QAbstractListModel, private ListingObserver {
 };
 
 // The list box of a listing: a view that paints only the rows that show, with
-// the list boxes' Click (see ListBox). Changes of its model never raise Click,
+// the list boxes' Click (see ListView). Changes of its model never raise Click,
 // and leave no row selected, as rewriting a list box does.
-class ListingView : public QListView {
+class ListingView : public ListView {
     Q_OBJECT
 
   public:
-    explicit ListingView(QWidget* parent = nullptr);
-
-    void setModel(QAbstractItemModel* model) override;
-
-    // The selected row, or -1.
-    int SelectedRow() const;
-    // Shows the row selected, and current for the arrow keys, or no row when
-    // it is not in the model; raises no Click.
-    void ShowSelected(int row);
-
-  signals:
-    void Click(int row);
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-  private:
-    void OnSelectionChanged();
-    void ProgramChangeStarts() { clicks_.ProgramChangeStarts(); }
-    void ProgramChangeEnds();
-
-    ClickRules clicks_;
+    explicit ListingView(QWidget* parent = nullptr)
+        : ListView(parent, AfterChange::ClearSelection) {}
 };
 
 }  // namespace rolmena

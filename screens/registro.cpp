@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "screens/look.h"
-#include "screens/screen_flow.h"
 
 namespace rolmena {
 
@@ -61,8 +60,8 @@ QString FileList(const std::filesystem::path& directory) {
 
 // A tool window: a title bar with no close, minimize or maximize button, and
 // no button in the task bar.
-Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), flow_(flow) {
+Registro::Registro(const std::filesystem::path& dataDirectory)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Registro"));
     setWindowTitle(QStringLiteral("TV por assinatura - Descrição"));
     SetUpForm(this, 7890, 5220, kScreenBackground);
@@ -87,14 +86,16 @@ Registro::Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory)
 }
 
 void Registro::Command1_Click() {
-    flow_.ShowStartScreen();
+    emit Proceed();
 }
 
 void Registro::closeEvent(QCloseEvent* event) {
     // The screen offers no close box. Should the window system close it all
     // the same before OK, no other screen exists, so the program ends.
     event->accept();
-    flow_.End();
+    if (isVisible()) {
+        emit Leave();
+    }
 }
 
 }  // namespace rolmena

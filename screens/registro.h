@@ -5,23 +5,25 @@
 
 namespace rolmena {
 
-class ScreenFlow;
-
 // The description screen: what the program does and which files it keeps. Its
 // OK leads to the start screen; it has no close box.
 class Registro : public QWidget {
     Q_OBJECT
 
   public:
-    Registro(ScreenFlow& flow, const std::filesystem::path& dataDirectory);
+    explicit Registro(const std::filesystem::path& dataDirectory);
+
+  signals:
+    // OK: on to the start screen.
+    void Proceed();
+    // Closed all the same by the window system: no other screen exists yet.
+    void Leave();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void Command1_Click();
-
-    ScreenFlow& flow_;
 };
 
 }  // namespace rolmena

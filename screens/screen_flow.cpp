@@ -22,61 +22,79 @@ ScreenFlow::~ScreenFlow() {
 }
 
 void ScreenFlow::Start() {
-    registro_ = std::make_unique<Registro>(*this, services_.dataDirectory);
+    registro_ = std::make_unique<Registro>(services_.dataDirectory);
     look::PinPalette(registro_.get());
+    connect(registro_.get(), &Registro::Proceed, this, &ScreenFlow::ShowStartScreen);
+    connect(registro_.get(), &Registro::Leave, this, &ScreenFlow::End);
     registro_->show();
 }
 
 void ScreenFlow::ShowStartScreen() {
     registro_->hide();
     if (!inicio_) {
-        inicio_ = std::make_unique<Inicio>(*this);
+        inicio_ = std::make_unique<Inicio>(services_.dialogs, files_, services_.dataDirectory);
         look::PinPalette(inicio_.get());
+        connect(inicio_.get(), &Inicio::Proceed, this, &ScreenFlow::OpenAgenda);
+        connect(inicio_.get(), &Inicio::Leave, this, &ScreenFlow::End);
+        connect(inicio_.get(), &Inicio::Help, this, [this] { ShowHelp(HelpPage::Start); });
         inicio_->Form_Load();
     }
     inicio_->show();
 }
 
-void ScreenFlow::OpenAgenda() {
-    // Setting the owner label of an agenda that is not loaded loads it first:
-    // its opening sequence runs for the current user before the label is set.
-    auto agenda = std::make_unique<Agenda>(*this);
+void ScreenFlow::OpenAgenda(const std::string& owner) {
+    // The agenda is loaded for the owner before the start screen goes: its
+    // opening sequence runs, and sets the owner label, while the start
+    // screen still shows.
+    auto agenda = std::make_unique<Agenda>(services_, files_, catalogue_, owner);
     look::PinPalette(agenda.get());
     if (!agenda->Form_Load()) {
         return;
     }
-    agenda->SetOwner(state_.currentUser);
+    connect(agenda.get(), &Agenda::Back, this, &ScreenFlow::ReturnFromAgenda);
+    connect(agenda.get(), &Agenda::Leave, this, &ScreenFlow::End);
+    connect(agenda.get(), &Agenda::EditChannels, this, &ScreenFlow::EditChannels);
+    connect(agenda.get(), &Agenda::Help, this, [this] { ShowHelp(HelpPage::Agenda); });
     inicio_->hide();
     agenda_ = agenda.release();
     agenda_->showMaximized();
 }
 
 void ScreenFlow::ReturnFromAgenda() {
-    state_.returning = true;
     inicio_->show();
-    DiscardAgenda();
-}
-
-void ScreenFlow::DiscardAgenda() {
-    if (!agenda_) {
-        return;
-    }
-    // The close request runs first; it finds the returning flag and clears it.
+    // Discarded: gone from the screen now, destroyed once the handler that
+    // discards it has returned.
     Agenda* agenda = agenda_;
     agenda_ = nullptr;
-    agenda->close();
-    // Destroyed once the handler that discards it has returned.
+    agenda->hide();
     agenda->deleteLater();
     std::erase_if(discarded_, [](const QPointer<Agenda>& gone) { return gone.isNull(); });
     discarded_.emplace_back(agenda);
 }
 
-void ScreenFlow::ShowStartHelp() {
-    ShowHelp(HelpPage::Start);
+void ScreenFlow::EditChannels() {
+    agenda_->hide();
+    if (!editor_) {
+        editor_ = std::make_unique<Editcanais>(services_.dialogs, catalogue_);
+        look::PinPalette(editor_.get());
+        connect(editor_.get(), &Editcanais::Back, this, &ScreenFlow::ReturnFromEditor);
+        connect(editor_.get(), &Editcanais::Help, this, &ScreenFlow::ShowEditorHelp);
+        editor_->Form_Load();
+    }
+    editor_->show();
 }
 
-void ScreenFlow::ShowAgendaHelp() {
-    ShowHelp(HelpPage::Agenda);
+void ScreenFlow::ReturnFromEditor() {
+    if (agenda_) {
+        agenda_->ChannelsEdited();
+    }
+    // A failure is reported; the catalogue stays as it is, and the next
+    // change or "Voltar" writes the file again.
+    catalogue_.SaveNow(OnFailure::Report);
+    editor_->hide();
+    if (agenda_) {
+        agenda_->show();
+    }
 }
 
 void ScreenFlow::ShowEditorHelp() {
@@ -102,34 +120,9 @@ HelpWindow* ScreenFlow::HelpScreen(HelpPage page) const {
     return help_[static_cast<std::size_t>(page)];
 }
 
-void ScreenFlow::EditChannels() {
-    if (!agenda_) {
-        return;
-    }
-    agenda_->hide();
-    if (!editor_) {
-        editor_ = std::make_unique<Editcanais>(*this);
-        look::PinPalette(editor_.get());
-        editor_->Form_Load(*agenda_);
-    }
-    editor_->show();
-}
-
-void ScreenFlow::ReturnFromEditor() {
-    editor_->hide();
-    if (agenda_) {
-        agenda_->show();
-    }
-}
-
 void ScreenFlow::SessionEnding() {
     if (ended_) {
         return;
-    }
-    // The channel changes are written by the editor's way back, which the
-    // session will not wait for.
-    if (editor_ && editor_->isVisible()) {
-        editor_->SaveChannels(OnFailure::StayQuiet);
     }
     files_.SaveChanged(OnFailure::StayQuiet);
     End();

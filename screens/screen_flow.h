@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "screens/app_state.h"
 #include "screens/kept_file.h"
+#include "screens/services.h"
+#include "screens/shared_catalogue.h"
 
 namespace rolmena {
 
@@ -18,11 +20,13 @@ class Editcanais;
 class HelpWindow;
 enum class HelpPage;
 
-// The program's windows and the moves between them. It owns the AppState and
-// the screens: the description screen for the whole run, the start screen from
-// its first show on (it is never discarded), the agenda screen, which is built
-// afresh by every "Prosseguir" and discarded by its "Voltar", and the channel
-// editor from its first show on (it is only ever hidden).
+// The program's windows and the moves between them. The windows report what
+// the user asked for; the flow decides what follows, as a main window does
+// with the widgets it holds. It owns, for the whole run, the data files kept
+// and the channel catalogue, and the screens: the description screen, the
+// start screen from its first show on (it is never discarded), the agenda
+// screen, built afresh by every "Prosseguir" and discarded by its "Voltar",
+// and the channel editor from its first show on (it is only ever hidden).
 class ScreenFlow : public QObject {
     Q_OBJECT
 
@@ -30,44 +34,27 @@ class ScreenFlow : public QObject {
     explicit ScreenFlow(Services services);
     ~ScreenFlow() override;
 
-    AppState& State() { return state_; }
-    const Services& Environment() const { return services_; }
-    KeptFiles& Files() { return files_; }
-
     // Program start: the description screen alone.
     void Start();
-
     // The description screen's OK: the start screen, loaded on its first show.
     void ShowStartScreen();
-    // "Prosseguir": opens the current user's agenda in place of the start
-    // screen. When the listing cannot be opened the user is told and the start
-    // screen stays.
-    void OpenAgenda();
-    // The agenda screen's "Voltar", after it saved: back to the start screen as
-    // it was left, and the agenda screen is discarded.
-    void ReturnFromAgenda();
-
-    // The help windows.
-    void ShowStartHelp();
-    void ShowAgendaHelp();
-    void ShowEditorHelp();
-
-    // "Editar canais": the channel editor in place of the agenda screen, which
-    // stays loaded. The first show loads the editor from the agenda's list.
-    void EditChannels();
-    // The editor's "Voltar", after it wrote the channel file: back to the
-    // agenda screen as it was left.
-    void ReturnFromEditor();
+    // "Prosseguir": the agenda of `owner` (Windows-1252) in place of the
+    // start screen. When the listing cannot be opened the user is told and
+    // the start screen stays.
+    void OpenAgenda(const std::string& owner);
 
     // A help window: built in its first state when there is none, otherwise
     // shown as it was left; in front either way. At most one of each kind.
     void ShowHelp(HelpPage page);
+    void ShowEditorHelp();
 
-    // The log-off or shutdown of the session: what is open is saved, as its
-    // "Sair" would, and the program ends.
+    // The log-off or shutdown of the session: every kept file with changes
+    // not yet on disk is written, whichever screen shows, and the program
+    // ends.
     void SessionEnding();
 
-    // The program stops: every window goes away and no close handler runs.
+    // The program stops: every window goes away and no close handler runs;
+    // nothing is written any more.
     void End();
     bool Ended() const { return ended_; }
 
@@ -82,11 +69,19 @@ class ScreenFlow : public QObject {
     void Finished();
 
   private:
-    void DiscardAgenda();
+    // The agenda's "Voltar", after it saved: back to the start screen as it
+    // was left, and the agenda screen is discarded.
+    void ReturnFromAgenda();
+    // "Editar canais": the channel editor in place of the agenda screen,
+    // which stays loaded.
+    void EditChannels();
+    // The editor's "Voltar": the agenda's channel selector follows the
+    // catalogue, the channel file is written, and the agenda shows again.
+    void ReturnFromEditor();
 
-    AppState state_;
     Services services_;
     KeptFiles files_{services_.dialogs};
+    SharedCatalogue catalogue_{files_, services_.dataDirectory};
     std::unique_ptr<Registro> registro_;
     std::unique_ptr<Inicio> inicio_;
     Agenda* agenda_ = nullptr;  // owned while loaded

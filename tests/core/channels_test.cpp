@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channel_catalogue.h"
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "core/win1252.h"
@@ -13,14 +14,14 @@
 namespace rolmena {
 namespace {
 
+SortedTextList DefaultAgendaList() {
+    return SortedTextList(DefaultChannelList());
+}
+
 using Items = std::vector<std::string>;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-SortedTextList DefaultAgendaList() {
-    return SortedTextList(DefaultChannelList());
-}
 
 TEST(ChannelCatalogue, DefaultListIsTheSortedCatalogueWithItsExactTexts) {
     // Runs of spaces and the trailing space belong to the names (008, 022,
@@ -171,46 +172,91 @@ TEST(ChannelCatalogue, MiddleIsTheItemBeforeTheHalfOfTheList) {
     }
 }
 
-TEST(ChannelCatalogue, EditorListIsTheAgendaListFromItsSecondItemOn) {
-    const SortedTextList agenda = DefaultAgendaList();
-    const SortedTextList editor = EditorListFrom(agenda);
-    ASSERT_EQ(editor.Size(), 48u);
-    for (std::size_t i = 0; i < editor.Size(); ++i) {
-        EXPECT_EQ(editor[i], agenda[AgendaIndex(i)]);
-    }
+// --- The catalogue of a run ----------------------------------------------
 
-    // An item that sorts before the pseudo-channel takes its place at index 0;
-    // the editor passes over that item and receives the pseudo-channel instead.
-    SortedTextList shifted = agenda;
-    shifted.Insert("000 - Abertura");
-    ASSERT_EQ(shifted[0], "000 - Abertura");
-    const SortedTextList editorOfShifted = EditorListFrom(shifted);
-    EXPECT_EQ(editorOfShifted[0], "000 - Compromissos");
-    EXPECT_EQ(editorOfShifted.Size(), 49u);
+// Writes down every change a view is told of.
+struct Recorder : ChannelObserver {
+    std::vector<std::string> heard;
+    void BeforeInsert(std::size_t row) override { heard.push_back("+" + std::to_string(row)); }
+    void AfterInsert(std::size_t row) override { heard.push_back("+" + std::to_string(row) + "."); }
+    void BeforeRemove(std::size_t row) override { heard.push_back("-" + std::to_string(row)); }
+    void AfterRemove(std::size_t row) override { heard.push_back("-" + std::to_string(row) + "."); }
+    void BeforeReset() override { heard.push_back("reset"); }
+    void AfterReset() override { heard.push_back("reset."); }
+};
+
+TEST(ChannelCatalogueRun, StartsAsTheBuiltInListAndTheChannelsLeaveOutThePseudoChannel) {
+    const ChannelCatalogue catalogue;
+    EXPECT_EQ(catalogue.Items().Items(), DefaultChannelList());
+    EXPECT_EQ(catalogue.AppointmentsRow(), 0u);
+    const SortedTextList channels = catalogue.Channels();
+    EXPECT_EQ(channels.Items(),
+              Items(DefaultChannelList().begin() + 1, DefaultChannelList().end()));
+    EXPECT_EQ(catalogue.RowOfChannel(0), 1u);
+    EXPECT_EQ(MiddleChannel(channels), 31);
+    EXPECT_EQ(MaximumChannel(catalogue.Items()), 55);
 }
 
-TEST(ChannelFile, WithoutAFileTheAgendaKeepsTheBuiltInCatalogue) {
+// A channel that sorts before the pseudo-channel, or one of the same text, is
+// a channel like any other: the pseudo-channel keeps a row of its own, and
+// every change is told to the views row by row.
+TEST(ChannelCatalogueRun, ThePseudoChannelKeepsItsRowWhateverComesAroundIt) {
+    ChannelCatalogue catalogue;
+    Recorder recorder;
+    catalogue.AddObserver(&recorder);
+
+    EXPECT_EQ(catalogue.Insert("000 - Abertura"), 0u);
+    EXPECT_EQ(catalogue.AppointmentsRow(), 1u);
+    EXPECT_EQ(catalogue.Insert("000 - Compromissos"), 2u);  // after the equal one
+    EXPECT_EQ(catalogue.AppointmentsRow(), 1u);
+    EXPECT_EQ(catalogue.Channels()[0], "000 - Abertura");
+    EXPECT_EQ(catalogue.Channels()[1], "000 - Compromissos");
+    EXPECT_EQ(catalogue.Channels().Size(), 50u);
+    EXPECT_EQ(catalogue.RowOfChannel(0), 0u);
+    EXPECT_EQ(catalogue.RowOfChannel(1), 2u);
+
+    // The pseudo-channel's own row cannot be removed; a channel's can.
+    EXPECT_FALSE(catalogue.Remove(1));
+    EXPECT_FALSE(catalogue.Remove(catalogue.Items().Size()));
+    EXPECT_TRUE(catalogue.Remove(0));
+    EXPECT_EQ(catalogue.AppointmentsRow(), 0u);
+    EXPECT_TRUE(catalogue.Remove(1));
+    EXPECT_EQ(catalogue.Items().Items(), DefaultChannelList());
+    EXPECT_EQ(recorder.heard, (Items{"+0", "+0.", "+2", "+2.", "-0", "-0.", "-1", "-1."}));
+
+    recorder.heard.clear();
+    catalogue.RemoveAllChannels();
+    EXPECT_EQ(catalogue.Items().Items(), Items{"000 - Compromissos"});
+    EXPECT_TRUE(catalogue.Channels().Empty());
+    EXPECT_EQ(recorder.heard, (Items{"reset", "reset."}));
+    catalogue.RemoveObserver(&recorder);
+    catalogue.Insert("005 - Cinco");
+    EXPECT_EQ(recorder.heard.size(), 2u);
+}
+
+TEST(ChannelFile, WithoutAFileTheCatalogueStaysTheBuiltInOne) {
     TempDir dir;
-    SortedTextList agenda = DefaultAgendaList();
-    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
-    EXPECT_EQ(agenda.Items(), DefaultChannelList());
-    EXPECT_EQ(MaximumChannel(agenda), 55);
+    ChannelCatalogue catalogue;
+    catalogue.Insert("099 - Novo");
+    EXPECT_TRUE(catalogue.Load(dir.Path()));
+    EXPECT_EQ(catalogue.Items().Size(), 50u);
+    EXPECT_FALSE(FileExists(ChannelFile(dir.Path())));
 }
 
 TEST(ChannelFile, AnEmptyFileLeavesOnlyTheAppointmentsChannel) {
     TempDir dir;
     WriteBytes(ChannelFile(dir.Path()), "0\r\n");
-    SortedTextList agenda = DefaultAgendaList();
-    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
-    EXPECT_EQ(agenda.Items(), Items{"000 - Compromissos"});
-    EXPECT_EQ(MaximumChannel(agenda), 0);
-    EXPECT_EQ(FindChannel(agenda, 0), 0u);
+    ChannelCatalogue catalogue;
+    EXPECT_TRUE(catalogue.Load(dir.Path()));
+    EXPECT_EQ(catalogue.Items().Items(), Items{"000 - Compromissos"});
+    EXPECT_EQ(MaximumChannel(catalogue.Items()), 0);
+    EXPECT_EQ(FindChannel(catalogue.Items(), 0), 0u);
 }
 
 TEST(ChannelFile, TheDefaultCatalogueSurvivesSaveAndLoadByteForByte) {
     TempDir dir;
-    const SortedTextList editor = EditorListFrom(DefaultAgendaList());
-    SaveChannels(dir.Path(), editor);
+    ChannelCatalogue catalogue;
+    catalogue.Save(dir.Path());
 
     const std::string bytes = ReadBytes(dir.Path() / "Canais.lst");
     const std::string opening =
@@ -219,22 +265,43 @@ TEST(ChannelFile, TheDefaultCatalogueSurvivesSaveAndLoadByteForByte) {
     EXPECT_NE(bytes.find("\"022 - SPT - Shoptime \","), std::string::npos);
     EXPECT_EQ(bytes.substr(bytes.size() - 26), "\"055 - RUR - Canal Rural\",");
 
-    SortedTextList agenda;
-    agenda.Insert("999 - Antigo");
-    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
-    EXPECT_EQ(agenda.Items(), DefaultChannelList());
+    ChannelCatalogue loaded;
+    loaded.RemoveAllChannels();
+    loaded.Insert("999 - Antigo");
+    EXPECT_TRUE(loaded.Load(dir.Path()));
+    EXPECT_EQ(loaded.Items().Items(), DefaultChannelList());
 }
 
-TEST(ChannelFile, ItemsAreSortedOnLoadBehindTheAppointmentsChannel) {
+// An item that sorts ahead of the pseudo-channel stands first in the list,
+// and is kept in the file as it was read: nothing of the user's catalogue is
+// lost, and the pseudo-channel is never written.
+TEST(ChannelFile, AnItemAheadOfThePseudoChannelIsKeptInTheFile) {
     TempDir dir;
     WriteBytes(ChannelFile(dir.Path()), "3\r\n\"012 - Doze\",\"005 - Cinco\",\"000 - Abertura\",");
-    SortedTextList agenda = DefaultAgendaList();
-    EXPECT_TRUE(LoadChannels(dir.Path(), agenda));
-    // "000 - Abertura" sorts ahead of the pseudo-channel: the one case where
-    // editor item i is no longer agenda item i + 1.
-    EXPECT_EQ(agenda.Items(),
+    ChannelCatalogue catalogue;
+    EXPECT_TRUE(catalogue.Load(dir.Path()));
+    EXPECT_EQ(catalogue.Items().Items(),
               (Items{"000 - Abertura", "000 - Compromissos", "005 - Cinco", "012 - Doze"}));
-    EXPECT_EQ(MaximumChannel(agenda), 12);
+    EXPECT_EQ(catalogue.AppointmentsRow(), 1u);
+    EXPECT_EQ(MaximumChannel(catalogue.Items()), 12);
+
+    catalogue.Save(dir.Path());
+    EXPECT_EQ(ReadBytes(ChannelFile(dir.Path())),
+              "3\r\n\"000 - Abertura\",\"005 - Cinco\",\"012 - Doze\",");
+}
+
+// A file written by a version that stored the pseudo-channel among the
+// channels reads back with it as a channel, and is written back as it was.
+TEST(ChannelFile, APseudoChannelInTheFileIsAChannelOfTheFile) {
+    TempDir dir;
+    const std::string bytes = "2\r\n\"000 - Compromissos\",\"003 - Record\",";
+    WriteBytes(ChannelFile(dir.Path()), bytes);
+    ChannelCatalogue catalogue;
+    EXPECT_TRUE(catalogue.Load(dir.Path()));
+    EXPECT_EQ(catalogue.Items().Items(),
+              (Items{"000 - Compromissos", "000 - Compromissos", "003 - Record"}));
+    catalogue.Save(dir.Path());
+    EXPECT_EQ(ReadBytes(ChannelFile(dir.Path())), bytes);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "core/channel_catalogue.h"
 #include "core/channels.h"
 #include "core/data_files.h"
 #include "core/durable_file.h"
@@ -427,7 +428,7 @@ TEST(CountedListFileTest, ALoaderLeavesItsListAsItWasWhenItsFileCannotBeRead) {
     WriteCountedList(PeopleFile(data), {"Ana", "Bia"});
     Roster roster;
     ASSERT_TRUE(roster.Load(data));
-    SortedTextList channels(DefaultChannelList());
+    ChannelCatalogue channels;
     Listing listing;
     ASSERT_TRUE(testing::AddAnsweringYes(
         listing, {.month = 2, .day = 16, .hour = 8, .channel = 32, .programme = "Jornal"}, now));
@@ -441,8 +442,8 @@ TEST(CountedListFileTest, ALoaderLeavesItsListAsItWasWhenItsFileCannotBeRead) {
     const Loader loaders[] = {
         {"people", PeopleFile(data), [&] { (void)roster.Load(data); },
          [&] { return roster.Names().Items(); }},
-        {"channels", ChannelFile(data), [&] { (void)LoadChannels(data, channels); },
-         [&] { return channels.Items(); }},
+        {"channels", ChannelFile(data), [&] { (void)channels.Load(data); },
+         [&] { return channels.Items().Items(); }},
         {"listing", listingFile, [&] { (void)LoadListing(listingFile, now, listing); },
          [&] {
              Items both = listing.Lines();

@@ -133,10 +133,11 @@ TEST_F(AgendaScreenTest, AChannelChosenByNameMovesTheSelectorAndClosesTheChooser
     EXPECT_FALSE(Visible("Channel"));
     EXPECT_FALSE(Visible("Editlista"));
 
-    auto* channels = Control<QListWidget>(agenda(), "List1");
-    const QList<QListWidgetItem*> found = channels->findItems("032 - ", Qt::MatchStartsWith);
-    ASSERT_EQ(found.size(), 1);
-    ClickItem(channels, channels->row(found.front()));
+    auto* channels = Control<QAbstractItemView>(agenda(), "List1");
+    const std::vector<int> found = RowsOf(channels, "032 - ", Qt::MatchStartsWith);
+    ASSERT_EQ(found.size(), 1u);
+    const int row = found.front();
+    ClickItem(channels, row);
     EXPECT_EQ(Bar("canais")->value(), 32);
     EXPECT_EQ(Caption(agenda(), "canal"), "32");
     EXPECT_FALSE(Visible("List1"));
@@ -146,7 +147,7 @@ TEST_F(AgendaScreenTest, AChannelChosenByNameMovesTheSelectorAndClosesTheChooser
 
     // The same channel again, this time with the keyboard from the item above.
     Click(Button(agenda(), "Channel"));
-    ClickItem(channels, channels->row(found.front()) - 1);
+    ClickItem(channels, row - 1);
     const int before = Bar("canais")->value();
     Click(Button(agenda(), "Channel"));
     QTest::keyClick(channels, Qt::Key_Down);
@@ -157,7 +158,7 @@ TEST_F(AgendaScreenTest, AChannelChosenByNameMovesTheSelectorAndClosesTheChooser
 
     // Choosing the channel that is already chosen closes the chooser too.
     Click(Button(agenda(), "Channel"));
-    ClickItem(channels, channels->row(found.front()));
+    ClickItem(channels, row);
     EXPECT_FALSE(Visible("List1"));
     EXPECT_TRUE(Visible("Editlista"));
     EXPECT_EQ(Caption(agenda(), "canal"), "32");

@@ -38,10 +38,10 @@ class ChannelEditorTest : public ScreenTest {
     QLineEdit* Field(const char* name) const { return Control<QLineEdit>(editor(), name); }
 
     void SelectChannel(const QString& item) {
-        auto* list = Control<QListWidget>(editor(), "List1");
-        const QList<QListWidgetItem*> found = list->findItems(item, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << item.toStdString();
-        ClickItem(list, list->row(found.front()));
+        auto* list = Control<QAbstractItemView>(editor(), "List1");
+        const std::vector<int> found = RowsOf(list, item);
+        ASSERT_EQ(found.size(), 1u) << item.toStdString();
+        ClickItem(list, found.front());
     }
     // Empties the field as the user would, then types the text.
     void Retype(const char* field, const QString& text) {
@@ -112,7 +112,7 @@ TEST_F(ChannelEditorTest, OpensInPlaceOfTheAgendaWithTheChannelsButThePseudoChan
     EXPECT_EQ(States(), kAfterCreation);
     EXPECT_FALSE(NewGroupOpen());
     EXPECT_FALSE(ModifyGroupOpen());
-    EXPECT_EQ(Control<QListWidget>(editor(), "List1")->selectedItems().size(), 0);
+    EXPECT_TRUE(SelectedTexts(Control<QAbstractItemView>(editor(), "List1")).isEmpty());
     EXPECT_EQ(editor()->focusWidget(), Control<QWidget>(editor(), "List1"));
     EXPECT_EQ(Field("Text1")->maxLength(), 3);
     EXPECT_EQ(Field("Text3")->maxLength(), 3);
@@ -140,10 +140,15 @@ TEST_F(ChannelEditorTest, ANewChannelGoesIntoBothListsAtItsSortedPlace) {
     EXPECT_EQ(AgendaList().indexOf("007 - Canal Sete"), 3);
     EXPECT_EQ(EditorList().size(), 49);
     EXPECT_EQ(AgendaList().size(), 50);
-    EXPECT_EQ(agenda()->Channels().Size(), 50u);
     // Nothing is enabled again until a channel is selected.
     EXPECT_EQ(States(), kAfterNovo);
     EXPECT_TRUE(dialogs_.Shown().empty());
+
+    // Back on the agenda, the new channel can be chosen by its name.
+    Click(Button(editor(), "Command6"));
+    Click(Button(agenda(), "Channel"));
+    ClickItem(Control<QAbstractItemView>(agenda(), "List1"), 3);
+    EXPECT_EQ(Caption(agenda(), "canal"), "7");
 }
 
 TEST_F(ChannelEditorTest, TheNewChannelGroupRefusesAZeroAndHalfFilledFields) {
@@ -238,7 +243,7 @@ TEST_F(ChannelEditorTest, UmDeletesTheSelectedChannelOnceFromBothLists) {
     EXPECT_FALSE(EditorList().contains("010 - Bandeirantes"));
     EXPECT_FALSE(AgendaList().contains("010 - Bandeirantes"));
     EXPECT_EQ(EditorList().size(), 47);
-    EXPECT_EQ(Control<QListWidget>(editor(), "List1")->selectedItems().size(), 0);
+    EXPECT_TRUE(SelectedTexts(Control<QAbstractItemView>(editor(), "List1")).isEmpty());
     EXPECT_EQ(States(), kAfterSelection);
 
     // Nothing is selected any more: the second press deletes nothing.
@@ -386,26 +391,25 @@ TEST_F(ChannelEditorTest, TheAgendaChannelIsFoundByItsTextNotByItsPlace) {
 }
 
 // A channel file item that sorts before the pseudo-channel stands first in
-// the agenda list. The editor passes over that first item and takes the
-// pseudo-channel in its place, "Voltar" stores it, and the next agenda screen
-// lists it twice.
-TEST_F(ChannelEditorTest, AnItemAheadOfThePseudoChannelGivesWayToItInTheFile) {
+// the agenda's chooser. It is a channel like any other: the editor lists it,
+// "Voltar" keeps it in the file, and the next agenda screen lists it once,
+// beside the pseudo-channel.
+TEST_F(ChannelEditorTest, AnItemAheadOfThePseudoChannelIsKeptInTheFile) {
     WriteDataFile("Canais.lst", {"000 - Abertura", "003 - Record"});
     OpenAgendaFor("Ana");
     EXPECT_EQ(AgendaList(), QStringList({"000 - Abertura", "000 - Compromissos", "003 - Record"}));
 
     OpenEditor();
-    EXPECT_EQ(EditorList(), QStringList({"000 - Compromissos", "003 - Record"}));
+    EXPECT_EQ(EditorList(), QStringList({"000 - Abertura", "003 - Record"}));
     Click(Button(editor(), "Command6"));
     EXPECT_EQ(ReadDataFile("Canais.lst"),
-              (std::vector<std::string>{"000 - Compromissos", "003 - Record"}));
+              (std::vector<std::string>{"000 - Abertura", "003 - Record"}));
 
     Click(Button(agenda(), "voltar"));
     SettleDeletions();
     SelectName("Ana");
     Proceed();
-    EXPECT_EQ(AgendaList(),
-              QStringList({"000 - Compromissos", "000 - Compromissos", "003 - Record"}));
+    EXPECT_EQ(AgendaList(), QStringList({"000 - Abertura", "000 - Compromissos", "003 - Record"}));
 }
 
 TEST_F(ChannelEditorTest, TheFieldsRefuseWhatTheChannelFileCannotKeep) {

@@ -120,10 +120,10 @@ TEST_F(FlowTest, VoltarSavesTheListingAndTheNextProsseguirDropsWhatExpired) {
     SettleDeletions();
     EXPECT_EQ(agenda(), nullptr);
     EXPECT_TRUE(inicio()->isVisible());
-    // The start screen is as it was left.
-    EXPECT_EQ(flow().State().currentUser, "Ana");
+    // The start screen is as it was left, and the program goes on.
+    EXPECT_EQ(SelectedTexts(Control<QAbstractItemView>(inicio(), "Nomes")), QStringList("Ana"));
     EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
-    EXPECT_FALSE(flow().State().returning);
+    EXPECT_FALSE(flow().Ended());
 
     const std::vector<std::string> saved = ListingFileOf("Ana");
     ASSERT_EQ(saved.size(), 3u);
@@ -138,6 +138,7 @@ TEST_F(FlowTest, VoltarSavesTheListingAndTheNextProsseguirDropsWhatExpired) {
     // The next morning "Hoje" has passed; the next "Prosseguir" builds a new screen.
     clock_.Set(At(2026y / 12 / 14, 7, 30));
     Proceed();
+    EXPECT_EQ(Caption(agenda(), "dono"), "Ana");
     EXPECT_EQ(Caption(agenda(), "dia"), "14");
     EXPECT_EQ(Caption(agenda(), "hora"), "07");
     EXPECT_EQ(ListingLines(), shown.mid(1));

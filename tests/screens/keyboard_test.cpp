@@ -54,9 +54,12 @@ TEST_F(KeyboardTest, ReturnAndEnterPressTheFocusedButtonOnEveryScreen) {
         dialogs_.QueueInput(name);
         Press(Button(inicio(), "Command3"), key);
         EXPECT_EQ(dialogs_.InputRequests().size(), 1U);
-        EXPECT_EQ(flow().State().currentUser, name);
+        // The new name is the one selected, and the agenda opened is its.
+        EXPECT_EQ(SelectedTexts(Control<QAbstractItemView>(inicio(), "Nomes")),
+                  QStringList(QString::fromStdString(name)));
         Press(Button(inicio(), "Command2"), key);
         ASSERT_NE(agenda(), nullptr);
+        EXPECT_EQ(Caption(agenda(), "dono"), QString::fromStdString(name));
 
         // "Normal" and "Especial" add the programme typed.
         Bar("horas")->setValue(20);
@@ -166,16 +169,16 @@ TEST_F(KeyboardTest, EachSelectorSpeaksTheValueItsCaptionShows) {
 
 TEST_F(KeyboardTest, TheChannelChooserIsBrowsedByKeysAndChoosesOnReturnEnterOrSpace) {
     OpenAgendaFor("Ana");
-    auto* chooser = Control<QListWidget>(agenda(), "List1");
+    auto* chooser = Control<QAbstractItemView>(agenda(), "List1");
     const auto open = [&] {
         Press(Button(agenda(), "Channel"), Qt::Key_Return);
         ASSERT_TRUE(chooser->isVisible());
         ASSERT_EQ(agenda()->focusWidget(), chooser);
     };
     const auto highlighted = [&] {
-        const QList<QListWidgetItem*> selected = chooser->selectedItems();
-        return selected.size() == 1 && selected.front() == chooser->currentItem()
-                   ? selected.front()->text()
+        const QModelIndexList selected = chooser->selectionModel()->selectedRows();
+        return selected.size() == 1 && selected.front() == chooser->currentIndex()
+                   ? selected.front().data().toString()
                    : QStringLiteral("(none)");
     };
     const auto chooserOpen = [&] {

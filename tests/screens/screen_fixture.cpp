@@ -143,6 +143,28 @@ QStringList ScreenTest::Items(QWidget* screen, const char* name) const {
     return items;
 }
 
+std::vector<int> ScreenTest::RowsOf(QAbstractItemView* list, const QString& text,
+                                    Qt::MatchFlags flags) const {
+    const QAbstractItemModel* model = list->model();
+    std::vector<int> rows;
+    if (model->rowCount() == 0) {
+        return rows;
+    }
+    for (const QModelIndex& found :
+         model->match(model->index(0, 0), Qt::DisplayRole, text, -1, flags)) {
+        rows.push_back(found.row());
+    }
+    return rows;
+}
+
+QStringList ScreenTest::SelectedTexts(QAbstractItemView* list) const {
+    QStringList texts;
+    for (const QModelIndex& selected : list->selectionModel()->selectedRows()) {
+        texts.append(selected.data().toString());
+    }
+    return texts;
+}
+
 std::vector<std::string> ScreenTest::ShownTexts() const {
     std::vector<std::string> texts;
     for (const Message& message : dialogs_.Shown()) {

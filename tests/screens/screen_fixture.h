@@ -123,6 +123,11 @@ class ScreenTest : public ::testing::Test {
     }
     QScrollBar* Bar(const char* name) const { return Control<QScrollBar>(agenda(), name); }
     QStringList Items(QWidget* screen, const char* name) const;
+    // The rows of a list whose text matches (exactly, or as `flags` say).
+    std::vector<int> RowsOf(QAbstractItemView* list, const QString& text,
+                            Qt::MatchFlags flags = Qt::MatchExactly) const;
+    // The texts of the rows a list shows selected.
+    QStringList SelectedTexts(QAbstractItemView* list) const;
     QStringList ListingLines() const { return Items(agenda(), "listagem"); }
 
     Registro* registro() const { return flow_->RegistroScreen(); }

@@ -128,11 +128,13 @@ TEST_F(StartScreensTest, NovoListsTheNewNameSelectedAndMakesItTheCurrentUser) {
     auto* names = Control<QListWidget>(inicio(), "Nomes");
     ASSERT_EQ(names->selectedItems().size(), 1);
     EXPECT_EQ(names->selectedItems().front()->text(), "Ana");
-    EXPECT_EQ(flow().State().currentUser, "Ana");
     EXPECT_TRUE(Button(inicio(), "Command4")->isEnabled());
     EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
     // "Novo" alone writes nothing.
     EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Bia", "Zé"}));
+    // The new name is the current user: "Prosseguir" opens its agenda.
+    Proceed();
+    EXPECT_EQ(Caption(agenda(), "dono"), "Ana");
 }
 
 TEST_F(StartScreensTest, RefusedNamesShowTheirMessagesInOrderAndChangeNothing) {
@@ -161,8 +163,10 @@ TEST_F(StartScreensTest, RefusedNamesShowTheirMessagesInOrderAndChangeNothing) {
         auto* names = Control<QListWidget>(inicio(), "Nomes");
         ASSERT_EQ(names->selectedItems().size(), 1);
         EXPECT_EQ(names->selectedItems().front()->text(), "Caio");
-        EXPECT_EQ(flow().State().currentUser, "Caio");
     }
+    // Caio is still the current user: "Prosseguir" opens his agenda.
+    Proceed();
+    EXPECT_EQ(Caption(agenda(), "dono"), "Caio");
 }
 
 TEST_F(StartScreensTest, ArrowKeysMoveTheCurrentUserFromNameToName) {
@@ -170,12 +174,17 @@ TEST_F(StartScreensTest, ArrowKeysMoveTheCurrentUserFromNameToName) {
     OpenStartScreen();
     SelectName("Ana");
     auto* names = Control<QListWidget>(inicio(), "Nomes");
-    QTest::keyClick(names, Qt::Key_Down);
-    EXPECT_EQ(flow().State().currentUser, "Bia");
-    QTest::keyClick(names, Qt::Key_Down);
-    EXPECT_EQ(flow().State().currentUser, "Caio");
-    QTest::keyClick(names, Qt::Key_Up);
-    EXPECT_EQ(flow().State().currentUser, "Bia");
+    // Each step selects the next name, and "Prosseguir" opens the agenda of
+    // the name selected last.
+    for (const auto& [key, name] :
+         {std::pair{Qt::Key_Down, "Bia"}, {Qt::Key_Down, "Caio"}, {Qt::Key_Up, "Bia"}}) {
+        QTest::keyClick(names, key);
+        EXPECT_EQ(SelectedTexts(names), QStringList(name));
+        Proceed();
+        EXPECT_EQ(Caption(agenda(), "dono"), name);
+        Click(Button(agenda(), "voltar"));
+        SettleDeletions();
+    }
 }
 
 TEST_F(StartScreensTest, ExcluirRemovesTheSelectedNameAndWritesThePeopleFile) {
@@ -187,12 +196,16 @@ TEST_F(StartScreensTest, ExcluirRemovesTheSelectedNameAndWritesThePeopleFile) {
 
     EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Bia"}));
     EXPECT_EQ(Control<QListWidget>(inicio(), "Nomes")->selectedItems().size(), 0);
-    EXPECT_EQ(flow().State().currentUser, "");
     EXPECT_FALSE(Button(inicio(), "Command4")->isEnabled());
     EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
     EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Bia"}));
     // The person's listing stays where it was.
     EXPECT_TRUE(std::filesystem::exists(DataFile("Ana.pgl")));
+    // No one is the current user: "Prosseguir" opens the agenda of no name.
+    Proceed();
+    EXPECT_EQ(Caption(agenda(), "dono"), "");
+    Click(Button(agenda(), "voltar"));
+    SettleDeletions();
 
     SelectName("Bia");
     Click(Button(inicio(), "Command4"));
