@@ -40,6 +40,11 @@ if [ "${1:-}" = "--tests" ]; then
     poppler-utils
     # The reminder tests run a D-Bus session bus of their own
     dbus-daemon
+    # The screens under GNOME's GTK theme for Qt in dark mode, and under a
+    # window manager that frames and places windows, on an X server of the
+    # tests' own
+    qt6-gtk-platformtheme
+    openbox
     # Installing and packaging: the validators, the man page index, cpack's
     # dependency finder
     desktop-file-utils
