@@ -91,10 +91,10 @@ class PlacedBox : public Box {
             return;
         }
         if (QLayout* layout = Box::layout()) {
+            if (keepSize_) {
+                layout->setSizeConstraint(QLayout::SetFixedSize);
+            }
             layout->activate();
-        }
-        if (keepSize_) {
-            Box::setFixedSize(Box::size());
         }
         if (const QWidget* owner = Box::parentWidget()) {
             CentreOver(this, owner->window());

@@ -91,6 +91,12 @@ class X11Connection {
     // says so on the root window.
     bool WindowManagerRuns() { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK").empty(); }
 
+    // The window the window manager gave the focus to, or XCB_NONE.
+    xcb_window_t ActiveWindow() {
+        const std::vector<uint32_t> active = Cardinals(Root(), "_NET_ACTIVE_WINDOW");
+        return active.empty() ? XCB_NONE : active.front();
+    }
+
     // The window's client area on the screen.
     std::optional<QRect> ClientArea(xcb_window_t window) {
         Reply<xcb_get_geometry_reply_t> geometry(
