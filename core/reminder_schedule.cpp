@@ -142,8 +142,7 @@ Notification ReminderNotification(const ListedEntry& entry, bool early,
 }
 
 Notification MissedNotification(const std::vector<ListedEntry>& missed,
-                                std::chrono::year_month_day today,
-                                const SortedTextList& channels) {
+                                std::chrono::year_month_day today, const SortedTextList& channels) {
     Notification notification;
     notification.summary = missed.size() == 1
                                ? std::string("1 programa perdido")

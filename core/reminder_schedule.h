@@ -66,8 +66,7 @@ class ReminderSchedule : public ListingObserver {
     Now ReadClock() const;
     Tracked Track(std::size_t row, const Now& now) const;
     // The entry of `row`, its start as the wall clock shows it.
-    std::optional<ListedEntry> Entry(std::size_t row, const Tracked& tracked,
-                                     const Now& now) const;
+    std::optional<ListedEntry> Entry(std::size_t row, const Tracked& tracked, const Now& now) const;
     void Changed();
 
     Listing& listing_;
@@ -89,7 +88,6 @@ inline constexpr std::size_t kMissedNamed = 3;
 // time ("Sáb 23:30 Jornal" for a day other than `today`) and counting the
 // others ("e mais 2"). Urgent when one of them is special.
 Notification MissedNotification(const std::vector<ListedEntry>& missed,
-                                std::chrono::year_month_day today,
-                                const SortedTextList& channels);
+                                std::chrono::year_month_day today, const SortedTextList& channels);
 
 }  // namespace rolmena

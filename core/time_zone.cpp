@@ -81,8 +81,7 @@ ZonedInstant ToInstant(local_time<minutes> wall, const ZoneRules& zone) {
 }
 
 local_time<minutes> ToWallClock(sys_seconds instant, const ZoneRules& zone) {
-    return local_time<minutes>{
-        floor<minutes>(instant.time_since_epoch() + zone.OffsetAt(instant))};
+    return local_time<minutes>{floor<minutes>(instant.time_since_epoch() + zone.OffsetAt(instant))};
 }
 
 }  // namespace rolmena

@@ -36,8 +36,8 @@ void TimerAlarmClock::Look() {
     }
     // An instant, not a time on the wall clock: the wait is the same on
     // the night the clocks change.
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-        *when_ - std::chrono::system_clock::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*when_ - std::chrono::system_clock::now());
     if (wait.count() > 0) {
         timer_.start(std::min(wait, kLongestWait));
         return;

@@ -99,9 +99,8 @@ TEST_F(ReminderScheduleTest, WhatHasPassedIsNotRemindedAndNothingTwice) {
     Open();  // 18:10 has passed, and the early reminder of 18:30 too
 
     EXPECT_EQ(NextDue(), Today(18, 30));
-    EXPECT_EQ(At(19, 9),
-              (std::vector{Notification{"1 programa perdido", "18:30 JORNAL", true},
-                           kConsultaOnTime}));
+    EXPECT_EQ(At(19, 9), (std::vector{Notification{"1 programa perdido", "18:30 JORNAL", true},
+                                      kConsultaOnTime}));
     EXPECT_EQ(NextDue(), std::nullopt);
 }
 
@@ -126,8 +125,8 @@ TEST_F(ReminderScheduleTest, AWakingComputerCountsWhatItMissedInOneNotification)
     clock_.Set(rolmena::At(2026y / 12 / 14, 6, 0));  // Monday
     EXPECT_EQ(schedule_->TakeDue(),
               (std::vector<Notification>{
-                  {"142 programas perdidos",
-                   "Dom 18:05 P1\nDom 18:10 P2\nDom 18:15 P3\ne mais 139", true},
+                  {"142 programas perdidos", "Dom 18:05 P1\nDom 18:10 P2\nDom 18:15 P3\ne mais 139",
+                   true},
                   {"05:55 P143", "Agora\nCanal 32 - DCY - Discovery", false},
                   {"06:00 P144", "Agora\nCanal 32 - DCY - Discovery", false},
                   {"06:05 P145", "Daqui a 10 minutos\nCanal 32 - DCY - Discovery", false},
@@ -216,16 +215,17 @@ TEST(ReminderScheduleZoneTest, OnTheNightTheClocksGoForward) {
 
     EXPECT_EQ(wall(schedule.NextDue()), At(2027y / 3 / 28, 0, 55));
     EXPECT_TRUE(at(0, 54).empty());
-    EXPECT_EQ(at(0, 55), (std::vector<Notification>{
-                             {"02:05 Depois", "Daqui a 10 minutos\nCompromissos", false}}));
+    EXPECT_EQ(
+        at(0, 55),
+        (std::vector<Notification>{{"02:05 Depois", "Daqui a 10 minutos\nCompromissos", false}}));
     EXPECT_EQ(wall(schedule.NextDue()), At(2027y / 3 / 28, 2, 5));
     EXPECT_TRUE(at(0, 59).empty());
-    EXPECT_EQ(at(2, 5), (std::vector<Notification>{{"02:05 Depois", "Agora\nCompromissos", false}}));
+    EXPECT_EQ(at(2, 5),
+              (std::vector<Notification>{{"02:05 Depois", "Agora\nCompromissos", false}}));
     EXPECT_EQ(wall(schedule.NextDue()), At(2027y / 3 / 28, 2, 20));
     EXPECT_TRUE(at(2, 19).empty());
-    EXPECT_EQ(at(2, 20),
-              (std::vector<Notification>{
-                  {"02:30 Madrugada", "Daqui a 10 minutos\nCompromissos", false}}));
+    EXPECT_EQ(at(2, 20), (std::vector<Notification>{
+                             {"02:30 Madrugada", "Daqui a 10 minutos\nCompromissos", false}}));
     EXPECT_TRUE(at(2, 29).empty());
     EXPECT_EQ(at(2, 30),
               (std::vector<Notification>{{"02:30 Madrugada", "Agora\nCompromissos", false}}));

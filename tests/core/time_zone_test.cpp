@@ -49,12 +49,12 @@ const Case kCases[] = {
     {"Europe/Lisbon", At(2027y / 3 / 28, 2, 0), At(2027y / 3 / 28, 1, 0), WallTimeOccurs::Once,
      At(2027y / 3 / 28, 2, 0)},
     // ... and back from 02:00 to 01:00 on 31 October (01:00 UTC).
-    {"Europe/Lisbon", At(2027y / 10 / 31, 0, 59), At(2027y / 10 / 30, 23, 59),
-     WallTimeOccurs::Once, At(2027y / 10 / 31, 0, 59)},
+    {"Europe/Lisbon", At(2027y / 10 / 31, 0, 59), At(2027y / 10 / 30, 23, 59), WallTimeOccurs::Once,
+     At(2027y / 10 / 31, 0, 59)},
     {"Europe/Lisbon", At(2027y / 10 / 31, 1, 0), At(2027y / 10 / 31, 0, 0), WallTimeOccurs::Twice,
      At(2027y / 10 / 31, 1, 0)},
-    {"Europe/Lisbon", At(2027y / 10 / 31, 1, 30), At(2027y / 10 / 31, 0, 30),
-     WallTimeOccurs::Twice, At(2027y / 10 / 31, 1, 30)},
+    {"Europe/Lisbon", At(2027y / 10 / 31, 1, 30), At(2027y / 10 / 31, 0, 30), WallTimeOccurs::Twice,
+     At(2027y / 10 / 31, 1, 30)},
     {"Europe/Lisbon", At(2027y / 10 / 31, 2, 0), At(2027y / 10 / 31, 2, 0), WallTimeOccurs::Once,
      At(2027y / 10 / 31, 2, 0)},
     {"Europe/Lisbon", At(2027y / 7 / 1, 12, 0), At(2027y / 7 / 1, 11, 0), WallTimeOccurs::Once,
@@ -70,8 +70,8 @@ const Case kCases[] = {
     {"Australia/Lord_Howe", At(2027y / 4 / 4, 1, 45), At(2027y / 4 / 3, 14, 45),
      WallTimeOccurs::Twice, At(2027y / 4 / 4, 1, 45)},
     // Samoa crossed the date line: 30 December 2011 never came there.
-    {"Pacific/Apia", At(2011y / 12 / 30, 12, 0), At(2011y / 12 / 30, 22, 0),
-     WallTimeOccurs::Never, At(2011y / 12 / 31, 12, 0)},
+    {"Pacific/Apia", At(2011y / 12 / 30, 12, 0), At(2011y / 12 / 30, 22, 0), WallTimeOccurs::Never,
+     At(2011y / 12 / 31, 12, 0)},
     {"Pacific/Apia", At(2011y / 12 / 31, 12, 0), At(2011y / 12 / 30, 22, 0), WallTimeOccurs::Once,
      At(2011y / 12 / 31, 12, 0)},
 };
