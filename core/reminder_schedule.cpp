@@ -22,13 +22,14 @@ ReminderSchedule::Now ReminderSchedule::ReadClock() const {
     return {clock_.Now(), std::chrono::floor<std::chrono::minutes>(clock_.NowUtc())};
 }
 
-ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, const Now& now) const {
+ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, const Now& now,
+                                                  WallClockReader& times) const {
     Tracked tracked;
     const std::optional<LocalMinute> start = ReadListedStart(listing_.Times()[row], now.wall);
     if (!start) {
         return tracked;
     }
-    tracked.start = ToInstant(*start, clock_.Zone()).instant;
+    tracked.start = times.Read(*start).instant;
     if (tracked.start - kReminderLead >= now.instant) {
         tracked.next = Next::Early;
     } else if (tracked.start >= now.instant) {
@@ -49,7 +50,9 @@ std::optional<ListedEntry> ReminderSchedule::Entry(std::size_t row, const Tracke
 }
 
 void ReminderSchedule::AfterInsert(std::size_t row) {
-    tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(row), Track(row, ReadClock()));
+    WallClockReader times(clock_.Zone());
+    tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(row),
+                    Track(row, ReadClock(), times));
     Changed();
 }
 
@@ -60,10 +63,11 @@ void ReminderSchedule::AfterRemove(std::size_t row) {
 
 void ReminderSchedule::AfterReset() {
     const Now now = ReadClock();
+    WallClockReader times(clock_.Zone());
     tracked_.clear();
     tracked_.reserve(listing_.Size());
     for (std::size_t row = 0; row < listing_.Size(); ++row) {
-        tracked_.push_back(Track(row, now));
+        tracked_.push_back(Track(row, now, times));
     }
     Changed();
 }

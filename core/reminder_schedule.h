@@ -8,6 +8,7 @@
 #include "core/listed_entry.h"
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
+#include "core/time_zone.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
 
@@ -64,7 +65,7 @@ class ReminderSchedule : public ListingObserver {
         std::chrono::sys_seconds instant;
     };
     Now ReadClock() const;
-    Tracked Track(std::size_t row, const Now& now) const;
+    Tracked Track(std::size_t row, const Now& now, WallClockReader& times) const;
     // The entry of `row`, its start as the wall clock shows it.
     std::optional<ListedEntry> Entry(std::size_t row, const Tracked& tracked, const Now& now) const;
     void Changed();

@@ -80,6 +80,30 @@ ZonedInstant ToInstant(local_time<minutes> wall, const ZoneRules& zone) {
     return {asUtc - before, WallTimeOccurs::Never};
 }
 
+ZonedInstant WallClockReader::Read(local_time<minutes> wall) {
+    const local_days day = floor<days>(wall);
+    if (!dayKnown_ || day != day_) {
+        day_ = day;
+        dayKnown_ = true;
+        // ToInstant reads a time of this day with the offsets from a day
+        // before the day's start to a day after its end: where those agree,
+        // the clocks do not change in between, and it reads every time of the
+        // day with that offset.
+        const sys_seconds start{day.time_since_epoch()};
+        const seconds before = zone_.OffsetAt(start - days{1});
+        const seconds after = zone_.OffsetAt(start + days{2});
+        dayOffset_.reset();
+        if (before == after) {
+            dayOffset_ = before;
+        }
+    }
+    if (dayOffset_) {
+        return {sys_seconds{duration_cast<seconds>(wall.time_since_epoch())} - *dayOffset_,
+                WallTimeOccurs::Once};
+    }
+    return ToInstant(wall, zone_);
+}
+
 local_time<minutes> ToWallClock(sys_seconds instant, const ZoneRules& zone) {
     return local_time<minutes>{floor<minutes>(instant.time_since_epoch() + zone.OffsetAt(instant))};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 // Wall-clock times of a time zone and the instants they stand for. Times the
 // clocks skip when they go forward, and times they show twice when they go
@@ -43,5 +44,23 @@ ZonedInstant ToInstant(std::chrono::local_time<std::chrono::minutes> wall, const
 // The time the wall clock of `zone` shows at `instant`, to the minute.
 std::chrono::local_time<std::chrono::minutes> ToWallClock(std::chrono::sys_seconds instant,
                                                           const ZoneRules& zone);
+
+// Reads many wall-clock times of one zone as ToInstant does, at the cost of
+// asking the zone only once a day for the days on which its clocks do not
+// change (the C library's answer costs a fraction of a microsecond, which
+// counts on a listing of 100,000 entries).
+class WallClockReader {
+  public:
+    explicit WallClockReader(const ZoneRules& zone) : zone_(zone) {}
+    ZonedInstant Read(std::chrono::local_time<std::chrono::minutes> wall);
+
+  private:
+    const ZoneRules& zone_;
+    std::chrono::local_days day_{};
+    bool dayKnown_ = false;
+    // The offset in force all through day_, when the clocks do not change
+    // near it.
+    std::optional<std::chrono::seconds> dayOffset_;
+};
 
 }  // namespace rolmena

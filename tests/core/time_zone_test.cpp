@@ -69,6 +69,12 @@ const Case kCases[] = {
      WallTimeOccurs::Never, At(2027y / 10 / 3, 2, 45)},
     {"Australia/Lord_Howe", At(2027y / 4 / 4, 1, 45), At(2027y / 4 / 3, 14, 45),
      WallTimeOccurs::Twice, At(2027y / 4 / 4, 1, 45)},
+    // Nuuk moved its clocks at 22:00 on a Saturday, a day before the change
+    // in UTC.
+    {"America/Nuuk", At(2022y / 3 / 26, 22, 30), At(2022y / 3 / 27, 1, 30), WallTimeOccurs::Never,
+     At(2022y / 3 / 26, 23, 30)},
+    {"America/Nuuk", At(2022y / 3 / 26, 23, 30), At(2022y / 3 / 27, 1, 30), WallTimeOccurs::Once,
+     At(2022y / 3 / 26, 23, 30)},
     // Samoa crossed the date line: 30 December 2011 never came there.
     {"Pacific/Apia", At(2011y / 12 / 30, 12, 0), At(2011y / 12 / 30, 22, 0), WallTimeOccurs::Never,
      At(2011y / 12 / 31, 12, 0)},
@@ -89,6 +95,28 @@ TEST(TimeZoneTest, WallClockTimesAreReadAsCalendarsReadThem) {
         EXPECT_EQ(read.instant, Utc(c.utc));
         EXPECT_EQ(Name(read.occurs), Name(c.occurs));
         EXPECT_EQ(FromLocalMinute(ToWallClock(read.instant, SystemZone())), c.shown);
+    }
+}
+
+// The reader that asks the zone once a day reads every time as ToInstant
+// does, on the days the clocks change and around them.
+TEST(TimeZoneTest, AReaderOfManyTimesReadsEachAsToInstantDoes) {
+    for (const char* name :
+         {"Europe/Lisbon", "Australia/Lord_Howe", "America/Nuuk", "Pacific/Apia"}) {
+        const testing::ScopedTimeZone zone(name);
+        for (const auto& [from, to] :
+             {std::pair{At(2027y / 3 / 25, 0, 0), At(2027y / 4 / 6, 0, 0)},
+              std::pair{At(2027y / 9 / 30, 0, 0), At(2027y / 11 / 2, 0, 0)},
+              std::pair{At(2022y / 3 / 20, 0, 0), At(2022y / 4 / 1, 0, 0)},
+              std::pair{At(2011y / 12 / 27, 0, 0), At(2012y / 1 / 3, 0, 0)}}) {
+            WallClockReader reader(SystemZone());
+            for (LocalMinute wall = ToLocalMinute(from); wall < ToLocalMinute(to); wall += 5min) {
+                const ZonedInstant read = reader.Read(wall);
+                const ZonedInstant expected = ToInstant(wall, SystemZone());
+                ASSERT_EQ(read.instant, expected.instant) << name;
+                ASSERT_EQ(Name(read.occurs), Name(expected.occurs)) << name;
+            }
+        }
     }
 }
 
