@@ -36,7 +36,7 @@ void ScreenFlow::ShowStartScreen() {
         look::PinPalette(inicio_.get());
         connect(inicio_.get(), &Inicio::Proceed, this, &ScreenFlow::OpenAgenda);
         connect(inicio_.get(), &Inicio::Leave, this, &ScreenFlow::End);
-        connect(inicio_.get(), &Inicio::Help, this, [this] { ShowHelp(HelpPage::Start); });
+        connect(inicio_.get(), &Inicio::Help, this, &ScreenFlow::ShowStartHelp);
         inicio_->Form_Load();
     }
     inicio_->show();
@@ -54,7 +54,7 @@ void ScreenFlow::OpenAgenda(const std::string& owner) {
     connect(agenda.get(), &Agenda::Back, this, &ScreenFlow::ReturnFromAgenda);
     connect(agenda.get(), &Agenda::Leave, this, &ScreenFlow::End);
     connect(agenda.get(), &Agenda::EditChannels, this, &ScreenFlow::EditChannels);
-    connect(agenda.get(), &Agenda::Help, this, [this] { ShowHelp(HelpPage::Agenda); });
+    connect(agenda.get(), &Agenda::Help, this, &ScreenFlow::ShowAgendaHelp);
     inicio_->hide();
     agenda_ = agenda.release();
     agenda_->showMaximized();
@@ -95,6 +95,14 @@ void ScreenFlow::ReturnFromEditor() {
     if (agenda_) {
         agenda_->show();
     }
+}
+
+void ScreenFlow::ShowStartHelp() {
+    ShowHelp(HelpPage::Start);
+}
+
+void ScreenFlow::ShowAgendaHelp() {
+    ShowHelp(HelpPage::Agenda);
 }
 
 void ScreenFlow::ShowEditorHelp() {

@@ -46,6 +46,8 @@ class ScreenFlow : public QObject {
     // A help window: built in its first state when there is none, otherwise
     // shown as it was left; in front either way. At most one of each kind.
     void ShowHelp(HelpPage page);
+    void ShowStartHelp();
+    void ShowAgendaHelp();
     void ShowEditorHelp();
 
     // The log-off or shutdown of the session: every kept file with changes
