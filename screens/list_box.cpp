@@ -23,11 +23,6 @@ void ListBox::SetItems(const QStringList& items) {
     addItems(items);
 }
 
-void ListBox::InsertItem(int row, const QString& text) {
-    const ProgramChange change(clicks_);
-    insertItem(row, text);
-}
-
 void ListBox::RemoveItem(int row) {
     const ProgramChange change(clicks_);
     delete takeItem(row);

@@ -20,7 +20,6 @@ class ListBox : public QListWidget {
 
     // Replaces every item; no item is selected afterwards.
     void SetItems(const QStringList& items);
-    void InsertItem(int row, const QString& text);
     void RemoveItem(int row);
     // Selects the first item with this text and raises Click for it; false
     // when no item has the text.

@@ -18,7 +18,7 @@ class AgendaScreenTest : public ScreenTest {
     bool Enabled(const char* name) const { return Control<QWidget>(agenda(), name)->isEnabled(); }
     bool Visible(const char* name) const { return Control<QWidget>(agenda(), name)->isVisible(); }
     void TypeProgramme(const QString& text) {
-        auto* edit = Control<QLineEdit>(agenda(), "Text1");
+        auto* edit = Control<QLineEdit>(agenda(), AgendaScreen::kProgramme);
         edit->setFocus();
         Type(edit, text);
     }
@@ -37,8 +37,8 @@ TEST_F(AgendaScreenTest, OpensMaximizedWithTheSelectorsAtNow) {
     EXPECT_EQ(Caption(agenda(), "hora"), "14");
     EXPECT_EQ(Caption(agenda(), "minuto"), "05");
     EXPECT_EQ(Caption(agenda(), "canal"), "0");
-    EXPECT_EQ(Caption(agenda(), "Label9"), "Domingo, 13 Dez 26");
-    EXPECT_EQ(Control<QLabel>(agenda(), "Label9")->palette().color(QPalette::WindowText),
+    EXPECT_EQ(Caption(agenda(), AgendaScreen::kDate), "Domingo, 13 Dez 26");
+    EXPECT_EQ(Control<QLabel>(agenda(), AgendaScreen::kDate)->palette().color(QPalette::WindowText),
               QColor(255, 0, 0));
     EXPECT_EQ(Bar("meses")->value(), 12);
     EXPECT_EQ(Bar("dias")->value(), 13);
@@ -47,14 +47,16 @@ TEST_F(AgendaScreenTest, OpensMaximizedWithTheSelectorsAtNow) {
     EXPECT_EQ(Bar("canais")->value(), 0);
     EXPECT_EQ(Bar("canais")->maximum(), 55);
     EXPECT_TRUE(ListingLines().isEmpty());
-    for (const char* disabled : {"Transferir", "Especial", "Label7", "Apagar", "Impressão"}) {
+    for (const char* disabled : {AgendaScreen::kNormal, "Especial", AgendaScreen::kAddHeading,
+                                 AgendaScreen::kExcluir, "Impressão"}) {
         EXPECT_FALSE(Enabled(disabled)) << disabled;
     }
-    for (const char* hidden : {"List1", "Label1", "List2", "ListTemp"}) {
+    for (const char* hidden :
+         {AgendaScreen::kChooser, AgendaScreen::kChooserHeading, "List2", "ListTemp"}) {
         EXPECT_FALSE(Visible(hidden)) << hidden;
     }
-    EXPECT_TRUE(Visible("Channel"));
-    EXPECT_TRUE(Visible("Editlista"));
+    EXPECT_TRUE(Visible(AgendaScreen::kChooseByName));
+    EXPECT_TRUE(Visible(AgendaScreen::kEditarCanais));
 }
 
 TEST_F(AgendaScreenTest, OnItsOwnDesignDateNoSelectorMovesAndTheDateIsStillToday) {
@@ -64,11 +66,11 @@ TEST_F(AgendaScreenTest, OnItsOwnDesignDateNoSelectorMovesAndTheDateIsStillToday
     EXPECT_EQ(Caption(agenda(), "dia"), "15");
     EXPECT_EQ(Caption(agenda(), "mes"), "02");
     EXPECT_EQ(Caption(agenda(), "hora"), "11");
-    EXPECT_EQ(Caption(agenda(), "Label9"), "Segunda, 15 Fev 27");
+    EXPECT_EQ(Caption(agenda(), AgendaScreen::kDate), "Segunda, 15 Fev 27");
     // Later today, with the date selectors untouched: today's weekday.
     Bar("horas")->setValue(20);
     TypeProgramme("Jornal");
-    Click(Button(agenda(), "Transferir"));
+    Click(Button(agenda(), AgendaScreen::kNormal));
     ASSERT_EQ(ListingLines().size(), 1);
     EXPECT_TRUE(ListingLines()[0].startsWith("Fev 15 Seg  -  20:00  -   0  -  Jornal"))
         << ListingLines()[0].toStdString();
@@ -84,7 +86,7 @@ TEST_F(AgendaScreenTest, TheSelectorsFollowTheMonthLength) {
     Bar("meses")->setValue(2);
     EXPECT_EQ(Caption(agenda(), "dia"), "28");
     EXPECT_EQ(Caption(agenda(), "mes"), "02");
-    EXPECT_EQ(Caption(agenda(), "Label9"), "Sábado, 28 Fev 26");
+    EXPECT_EQ(Caption(agenda(), AgendaScreen::kDate), "Sábado, 28 Fev 26");
     Bar("meses")->setValue(3);
     EXPECT_EQ(Bar("dias")->maximum(), 31);
     EXPECT_EQ(Caption(agenda(), "dia"), "28");
@@ -92,7 +94,7 @@ TEST_F(AgendaScreenTest, TheSelectorsFollowTheMonthLength) {
     // A day before today belongs to next year; the label says which.
     Bar("meses")->setValue(1);
     Bar("dias")->setValue(9);
-    EXPECT_EQ(Caption(agenda(), "Label9"), "Sábado, 09 Jan 27");
+    EXPECT_EQ(Caption(agenda(), AgendaScreen::kDate), "Sábado, 09 Jan 27");
 
     Bar("horas")->setValue(24);
     EXPECT_EQ(Caption(agenda(), "hora"), "24");
@@ -127,40 +129,40 @@ TEST_F(AgendaScreenTest, TheChannelSelectorKeepsTheLastNumberThatHasAChannel) {
 
 TEST_F(AgendaScreenTest, AChannelChosenByNameMovesTheSelectorAndClosesTheChooser) {
     OpenAgendaFor("Ana");
-    Click(Button(agenda(), "Channel"));
-    EXPECT_TRUE(Visible("List1"));
-    EXPECT_TRUE(Visible("Label1"));
-    EXPECT_FALSE(Visible("Channel"));
-    EXPECT_FALSE(Visible("Editlista"));
+    Click(Button(agenda(), AgendaScreen::kChooseByName));
+    EXPECT_TRUE(Visible(AgendaScreen::kChooser));
+    EXPECT_TRUE(Visible(AgendaScreen::kChooserHeading));
+    EXPECT_FALSE(Visible(AgendaScreen::kChooseByName));
+    EXPECT_FALSE(Visible(AgendaScreen::kEditarCanais));
 
-    auto* channels = Control<QAbstractItemView>(agenda(), "List1");
+    auto* channels = Control<QAbstractItemView>(agenda(), AgendaScreen::kChooser);
     const std::vector<int> found = RowsOf(channels, "032 - ", Qt::MatchStartsWith);
     ASSERT_EQ(found.size(), 1u);
     const int row = found.front();
     ClickItem(channels, row);
     EXPECT_EQ(Bar("canais")->value(), 32);
     EXPECT_EQ(Caption(agenda(), "canal"), "32");
-    EXPECT_FALSE(Visible("List1"));
-    EXPECT_FALSE(Visible("Label1"));
-    EXPECT_TRUE(Visible("Channel"));
-    EXPECT_TRUE(Visible("Editlista"));
+    EXPECT_FALSE(Visible(AgendaScreen::kChooser));
+    EXPECT_FALSE(Visible(AgendaScreen::kChooserHeading));
+    EXPECT_TRUE(Visible(AgendaScreen::kChooseByName));
+    EXPECT_TRUE(Visible(AgendaScreen::kEditarCanais));
 
     // The same channel again, this time with the keyboard from the item above.
-    Click(Button(agenda(), "Channel"));
+    Click(Button(agenda(), AgendaScreen::kChooseByName));
     ClickItem(channels, row - 1);
     const int before = Bar("canais")->value();
-    Click(Button(agenda(), "Channel"));
+    Click(Button(agenda(), AgendaScreen::kChooseByName));
     QTest::keyClick(channels, Qt::Key_Down);
     QTest::keyClick(channels, Qt::Key_Return);
     EXPECT_NE(Bar("canais")->value(), before);
     EXPECT_EQ(Caption(agenda(), "canal"), "32");
-    EXPECT_FALSE(Visible("List1"));
+    EXPECT_FALSE(Visible(AgendaScreen::kChooser));
 
     // Choosing the channel that is already chosen closes the chooser too.
-    Click(Button(agenda(), "Channel"));
+    Click(Button(agenda(), AgendaScreen::kChooseByName));
     ClickItem(channels, row);
-    EXPECT_FALSE(Visible("List1"));
-    EXPECT_TRUE(Visible("Editlista"));
+    EXPECT_FALSE(Visible(AgendaScreen::kChooser));
+    EXPECT_TRUE(Visible(AgendaScreen::kEditarCanais));
     EXPECT_EQ(Caption(agenda(), "canal"), "32");
 }
 
@@ -178,7 +180,7 @@ TEST_F(AgendaScreenTest, EntriesAreListedInTimeOrderSpecialOnesInCapitals) {
                            Line("Dez 20 Dom  -  09:00  -   0  -  ", "Dentista", "26DomN"),
                            Line("Dez 20 Dom  -  21:30  -  32  -  ", "Novela", "26DomN")}));
     EXPECT_EQ(Items(agenda(), "ListTemp").size(), 3);
-    EXPECT_EQ(Control<QLineEdit>(agenda(), "Text1")->text(), "");
+    EXPECT_EQ(Control<QLineEdit>(agenda(), AgendaScreen::kProgramme)->text(), "");
     // The last add, by "Normal", made a normal entry: its line keeps its case.
     EXPECT_TRUE(ListingLines()[1].endsWith("N"));
 }
@@ -186,20 +188,20 @@ TEST_F(AgendaScreenTest, EntriesAreListedInTimeOrderSpecialOnesInCapitals) {
 TEST_F(AgendaScreenTest, NormalAndEspecialAreEnabledByTypingAndDisabledByAnAdd) {
     OpenAgendaFor("Ana");
     TypeProgramme("x");
-    EXPECT_TRUE(Enabled("Transferir"));
+    EXPECT_TRUE(Enabled(AgendaScreen::kNormal));
     EXPECT_TRUE(Enabled("Especial"));
-    EXPECT_TRUE(Enabled("Label7"));
-    QTest::keyClick(Control<QLineEdit>(agenda(), "Text1"), Qt::Key_Backspace);
-    EXPECT_TRUE(Enabled("Transferir"));
+    EXPECT_TRUE(Enabled(AgendaScreen::kAddHeading));
+    QTest::keyClick(Control<QLineEdit>(agenda(), AgendaScreen::kProgramme), Qt::Key_Backspace);
+    EXPECT_TRUE(Enabled(AgendaScreen::kNormal));
 
     // An add with the text typed and erased adds an empty programme.
     SetSelectors(12, 24, 22, 0);
     Click(Button(agenda(), "Especial"));
     ASSERT_EQ(ListingLines().size(), 1);
-    EXPECT_FALSE(Enabled("Transferir"));
+    EXPECT_FALSE(Enabled(AgendaScreen::kNormal));
     EXPECT_FALSE(Enabled("Especial"));
-    EXPECT_FALSE(Enabled("Label7"));
-    EXPECT_TRUE(Enabled("Apagar"));
+    EXPECT_FALSE(Enabled(AgendaScreen::kAddHeading));
+    EXPECT_TRUE(Enabled(AgendaScreen::kExcluir));
     EXPECT_TRUE(Enabled("Impressão"));
 }
 
@@ -215,12 +217,12 @@ TEST_F(AgendaScreenTest, ADayAlreadyPastAsksWhetherItIsNextYears) {
     EXPECT_EQ(dialogs_.Shown()[1],
               (Message{"Reveja as marcações do dia e mês.", Buttons::Ok, Icon::None, "Correção"}));
     EXPECT_TRUE(ListingLines().isEmpty());
-    EXPECT_EQ(Control<QLineEdit>(agenda(), "Text1")->text(), "Show");
-    EXPECT_TRUE(Enabled("Transferir"));
-    EXPECT_FALSE(Enabled("Apagar"));
+    EXPECT_EQ(Control<QLineEdit>(agenda(), AgendaScreen::kProgramme)->text(), "Show");
+    EXPECT_TRUE(Enabled(AgendaScreen::kNormal));
+    EXPECT_FALSE(Enabled(AgendaScreen::kExcluir));
 
     dialogs_.QueueAnswer(Answer::Yes);
-    Click(Button(agenda(), "Transferir"));
+    Click(Button(agenda(), AgendaScreen::kNormal));
     ASSERT_EQ(ListingLines().size(), 1);
     EXPECT_EQ(ListingLines()[0].left(10), "Dez 12 Dom");
     EXPECT_EQ(ListingLines()[0].right(6), "27DomN");
@@ -233,7 +235,7 @@ TEST_F(AgendaScreenTest, ATimeAlreadyPastTodayIsRefused) {
     AddEntry({12, 13, 13, 55, "Tarde"});
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Já passou este horário! Reveja-o."});
     EXPECT_TRUE(ListingLines().isEmpty());
-    EXPECT_EQ(Control<QLineEdit>(agenda(), "Text1")->text(), "Tarde");
+    EXPECT_EQ(Control<QLineEdit>(agenda(), AgendaScreen::kProgramme)->text(), "Tarde");
     EXPECT_TRUE(Enabled("Especial"));
 }
 
@@ -244,32 +246,32 @@ TEST_F(AgendaScreenTest, ExcluirRemovesTheLineLastClickedAndThenTheOneThatMovedU
     AddEntry({12, 22, 10, 0, "C"});
 
     // No line clicked yet: nothing to remove.
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     EXPECT_EQ(ListingLines().size(), 3);
 
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 1);
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     ASSERT_EQ(ListingLines().size(), 2);
     EXPECT_TRUE(ListingLines()[1].contains("  -  C"));
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     ASSERT_EQ(ListingLines().size(), 1);
     EXPECT_TRUE(ListingLines()[0].contains("  -  A"));
     // Nothing at that position any more.
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     EXPECT_EQ(ListingLines().size(), 1);
     EXPECT_TRUE(Enabled("Impressão"));
 
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     EXPECT_TRUE(ListingLines().isEmpty());
-    EXPECT_FALSE(Enabled("Apagar"));
+    EXPECT_FALSE(Enabled(AgendaScreen::kExcluir));
     EXPECT_FALSE(Enabled("Impressão"));
     EXPECT_TRUE(Items(agenda(), "ListTemp").isEmpty());
 }
 
 TEST_F(AgendaScreenTest, TheProgrammeTextRefusesWhatTheFileCannotKeep) {
     OpenAgendaFor("Ana");
-    auto* edit = Control<QLineEdit>(agenda(), "Text1");
+    auto* edit = Control<QLineEdit>(agenda(), AgendaScreen::kProgramme);
     edit->setFocus();
     Type(edit, QString::fromUtf8("Sé\"rie € 日本"));
     EXPECT_EQ(edit->text(), QString::fromUtf8("Série € "));
@@ -286,8 +288,8 @@ TEST_F(AgendaScreenTest, EveryControlWithoutACaptionIsNamedForScreenReaders) {
     const std::pair<const char*, const char*> names[] = {
         {"meses", "Mês"},          {"dias", "Dia"},
         {"horas", "Hora"},         {"minutos", "Min"},
-        {"canais", "Ch"},          {"Text1", "Programa"},
-        {"listagem", "Sua lista"}, {"List1", "Escolha o canal"},
+        {"canais", "Ch"},          {AgendaScreen::kProgramme, "Programa"},
+        {"listagem", "Sua lista"}, {AgendaScreen::kChooser, "Escolha o canal"},
     };
     for (const auto& [control, name] : names) {
         EXPECT_EQ(Control<QWidget>(agenda(), control)->accessibleName(), QString::fromUtf8(name))
@@ -302,9 +304,22 @@ TEST_F(AgendaScreenTest, TabMovesThroughTheControlsInTheirOrder) {
     TypeProgramme("B");
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
     // Every control can take the focus now but the hidden channel list.
-    const QStringList order = {
-        "meses",  "dias", "horas",    "minutos", "canais",  "Text1",    "Transferir", "Impressão",
-        "voltar", "sair", "listagem", "Apagar",  "Channel", "Especial", "Editlista",  "meses"};
+    const QStringList order = {"meses",
+                               "dias",
+                               "horas",
+                               "minutos",
+                               "canais",
+                               AgendaScreen::kProgramme,
+                               AgendaScreen::kNormal,
+                               "Impressão",
+                               "voltar",
+                               "sair",
+                               "listagem",
+                               AgendaScreen::kExcluir,
+                               AgendaScreen::kChooseByName,
+                               "Especial",
+                               AgendaScreen::kEditarCanais,
+                               "meses"};
     EXPECT_EQ(TabOrder(agenda(), "meses", int(order.size())), order);
 }
 

@@ -21,7 +21,7 @@ class ChannelEditorTest : public ScreenTest {
     Editcanais* editor() const { return flow().EditorScreen(); }
 
     Editcanais& OpenEditor() {
-        Click(Button(agenda(), "Editlista"));
+        Click(Button(agenda(), AgendaScreen::kEditarCanais));
         if (editor() == nullptr) {
             ADD_FAILURE() << "the channel editor did not open";
             throw std::runtime_error("no editor");
@@ -33,12 +33,12 @@ class ChannelEditorTest : public ScreenTest {
         return OpenEditor();
     }
 
-    QStringList EditorList() const { return Items(editor(), "List1"); }
-    QStringList AgendaList() const { return Items(agenda(), "List1"); }
+    QStringList EditorList() const { return Items(editor(), ChannelEditor::kChannels); }
+    QStringList AgendaList() const { return Items(agenda(), AgendaScreen::kChooser); }
     QLineEdit* Field(const char* name) const { return Control<QLineEdit>(editor(), name); }
 
     void SelectChannel(const QString& item) {
-        auto* list = Control<QAbstractItemView>(editor(), "List1");
+        auto* list = Control<QAbstractItemView>(editor(), ChannelEditor::kChannels);
         const std::vector<int> found = RowsOf(list, item);
         ASSERT_EQ(found.size(), 1u) << item.toStdString();
         ClickItem(list, found.front());
@@ -53,22 +53,27 @@ class ChannelEditorTest : public ScreenTest {
     }
     // "Novo", the two fields, the group's "OK".
     void AddChannel(const QString& number, const QString& name) {
-        Click(Button(editor(), "Command1"));
-        Retype("Text1", number);
-        Retype("Text2", name);
-        Click(Button(editor(), "Command4"));
+        Click(Button(editor(), ChannelEditor::kNovo));
+        Retype(ChannelEditor::kNewNumber, number);
+        Retype(ChannelEditor::kNewName, name);
+        Click(Button(editor(), ChannelEditor::kNewOk));
     }
 
     ButtonStates States() const {
-        return {
-            Button(editor(), "Command1")->isEnabled(), Button(editor(), "Command2")->isEnabled(),
-            Button(editor(), "Command7")->isEnabled(), Button(editor(), "Command8")->isEnabled()};
+        return {Button(editor(), ChannelEditor::kNovo)->isEnabled(),
+                Button(editor(), ChannelEditor::kModificar)->isEnabled(),
+                Button(editor(), ChannelEditor::kUm)->isEnabled(),
+                Button(editor(), ChannelEditor::kTodos)->isEnabled()};
     }
     bool NewGroupOpen() const {
-        return GroupOpen({"Label3", "Label4", "Text1", "Text2", "Command4"});
+        return GroupOpen({ChannelEditor::kNewNumberHeading, ChannelEditor::kNewNameHeading,
+                          ChannelEditor::kNewNumber, ChannelEditor::kNewName,
+                          ChannelEditor::kNewOk});
     }
     bool ModifyGroupOpen() const {
-        return GroupOpen({"Label5", "Label6", "Text3", "Text4", "Command5"});
+        return GroupOpen({ChannelEditor::kChangedNumberHeading, ChannelEditor::kChangedNameHeading,
+                          ChannelEditor::kChangedNumber, ChannelEditor::kChangedName,
+                          ChannelEditor::kChangedOk});
     }
 
     static QStringList DefaultChannels() {
@@ -112,30 +117,31 @@ TEST_F(ChannelEditorTest, OpensInPlaceOfTheAgendaWithTheChannelsButThePseudoChan
     EXPECT_EQ(States(), kAfterCreation);
     EXPECT_FALSE(NewGroupOpen());
     EXPECT_FALSE(ModifyGroupOpen());
-    EXPECT_TRUE(SelectedTexts(Control<QAbstractItemView>(editor(), "List1")).isEmpty());
-    EXPECT_EQ(editor()->focusWidget(), Control<QWidget>(editor(), "List1"));
-    EXPECT_EQ(Field("Text1")->maxLength(), 3);
-    EXPECT_EQ(Field("Text3")->maxLength(), 3);
-    EXPECT_EQ(Button(editor(), "Command7")->parentWidget()->objectName(), "Frame1");
+    EXPECT_TRUE(
+        SelectedTexts(Control<QAbstractItemView>(editor(), ChannelEditor::kChannels)).isEmpty());
+    EXPECT_EQ(editor()->focusWidget(), Control<QWidget>(editor(), ChannelEditor::kChannels));
+    EXPECT_EQ(Field(ChannelEditor::kNewNumber)->maxLength(), 3);
+    EXPECT_EQ(Field(ChannelEditor::kChangedNumber)->maxLength(), 3);
+    EXPECT_EQ(Button(editor(), ChannelEditor::kUm)->parentWidget()->objectName(), "Frame1");
 }
 
 TEST_F(ChannelEditorTest, ANewChannelGoesIntoBothListsAtItsSortedPlace) {
     OpenEditorFor("Ana");
     SelectChannel("003 - Record");
     EXPECT_EQ(States(), kAfterSelection);
-    EXPECT_EQ(editor()->focusWidget(), Control<QWidget>(editor(), "Command7"));
+    EXPECT_EQ(editor()->focusWidget(), Control<QWidget>(editor(), ChannelEditor::kUm));
 
-    Click(Button(editor(), "Command1"));
+    Click(Button(editor(), ChannelEditor::kNovo));
     EXPECT_TRUE(NewGroupOpen());
     EXPECT_EQ(States(), kAfterNovo);
-    EXPECT_EQ(editor()->focusWidget(), Field("Text1"));
-    Type(Field("Text1"), "7");
-    Type(Field("Text2"), QString::fromUtf8("Canal Sete"));
-    Click(Button(editor(), "Command4"));
+    EXPECT_EQ(editor()->focusWidget(), Field(ChannelEditor::kNewNumber));
+    Type(Field(ChannelEditor::kNewNumber), "7");
+    Type(Field(ChannelEditor::kNewName), QString::fromUtf8("Canal Sete"));
+    Click(Button(editor(), ChannelEditor::kNewOk));
 
     EXPECT_FALSE(NewGroupOpen());
-    EXPECT_EQ(Field("Text1")->text(), "");
-    EXPECT_EQ(Field("Text2")->text(), "");
+    EXPECT_EQ(Field(ChannelEditor::kNewNumber)->text(), "");
+    EXPECT_EQ(Field(ChannelEditor::kNewName)->text(), "");
     EXPECT_EQ(EditorList().indexOf("007 - Canal Sete"), 2);
     EXPECT_EQ(AgendaList().indexOf("007 - Canal Sete"), 3);
     EXPECT_EQ(EditorList().size(), 49);
@@ -145,9 +151,9 @@ TEST_F(ChannelEditorTest, ANewChannelGoesIntoBothListsAtItsSortedPlace) {
     EXPECT_TRUE(dialogs_.Shown().empty());
 
     // Back on the agenda, the new channel can be chosen by its name.
-    Click(Button(editor(), "Command6"));
-    Click(Button(agenda(), "Channel"));
-    ClickItem(Control<QAbstractItemView>(agenda(), "List1"), 3);
+    Click(Button(editor(), ChannelEditor::kVoltar));
+    Click(Button(agenda(), AgendaScreen::kChooseByName));
+    ClickItem(Control<QAbstractItemView>(agenda(), AgendaScreen::kChooser), 3);
     EXPECT_EQ(Caption(agenda(), "canal"), "7");
 }
 
@@ -181,7 +187,7 @@ TEST_F(ChannelEditorTest, TheNewChannelGroupRefusesAZeroAndHalfFilledFields) {
         }
         EXPECT_EQ(NewGroupOpen(), c.staysOpen);
         // A refused channel keeps what was typed.
-        EXPECT_EQ(Field("Text1")->text(), QString::fromUtf8(c.number));
+        EXPECT_EQ(Field(ChannelEditor::kNewNumber)->text(), QString::fromUtf8(c.number));
         EXPECT_EQ(EditorList().size(), 48);
         EXPECT_EQ(AgendaList().size(), 49);
     }
@@ -191,19 +197,19 @@ TEST_F(ChannelEditorTest, ModifyReplacesTheChannelItLoadedInBothLists) {
     OpenEditorFor("Ana");
     SelectChannel("006 - Manchete");
     // Selecting another channel and pressing "Modificar" again retargets the group.
-    Click(Button(editor(), "Command2"));
-    EXPECT_EQ(Field("Text3")->text(), "006");
+    Click(Button(editor(), ChannelEditor::kModificar));
+    EXPECT_EQ(Field(ChannelEditor::kChangedNumber)->text(), "006");
     SelectChannel("008 - SBT -  Alterosa");
-    Click(Button(editor(), "Command2"));
+    Click(Button(editor(), ChannelEditor::kModificar));
     EXPECT_TRUE(ModifyGroupOpen());
     EXPECT_EQ(States(), kAfterModificar);
-    EXPECT_EQ(editor()->focusWidget(), Field("Text3"));
-    EXPECT_EQ(Field("Text3")->text(), "008");
-    EXPECT_EQ(Field("Text4")->text(), "SBT -  Alterosa");
+    EXPECT_EQ(editor()->focusWidget(), Field(ChannelEditor::kChangedNumber));
+    EXPECT_EQ(Field(ChannelEditor::kChangedNumber)->text(), "008");
+    EXPECT_EQ(Field(ChannelEditor::kChangedName)->text(), "SBT -  Alterosa");
 
-    Retype("Text3", "60");
-    Retype("Text4", "Alterosa");
-    Click(Button(editor(), "Command5"));
+    Retype(ChannelEditor::kChangedNumber, "60");
+    Retype(ChannelEditor::kChangedName, "Alterosa");
+    Click(Button(editor(), ChannelEditor::kChangedOk));
 
     EXPECT_FALSE(ModifyGroupOpen());
     EXPECT_EQ(States(), (ButtonStates{true, false, false, false}));
@@ -219,18 +225,18 @@ TEST_F(ChannelEditorTest, ModifyReplacesTheChannelItLoadedInBothLists) {
 TEST_F(ChannelEditorTest, ModifyWithEmptiedFieldsStaysOpenAndSaysSo) {
     OpenEditorFor("Ana");
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command2"));
-    Retype("Text3", "");
-    Retype("Text4", "");
-    Click(Button(editor(), "Command5"));
+    Click(Button(editor(), ChannelEditor::kModificar));
+    Retype(ChannelEditor::kChangedNumber, "");
+    Retype(ChannelEditor::kChangedName, "");
+    Click(Button(editor(), ChannelEditor::kChangedOk));
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
     EXPECT_EQ(dialogs_.Shown()[0].text, "Está incompleto;\ré obrigatório ter um número e um nome!");
     EXPECT_TRUE(ModifyGroupOpen());
     EXPECT_EQ(States(), kAfterModificar);
 
-    Retype("Text3", "0");
-    Retype("Text4", "Nada");
-    Click(Button(editor(), "Command5"));
+    Retype(ChannelEditor::kChangedNumber, "0");
+    Retype(ChannelEditor::kChangedName, "Nada");
+    Click(Button(editor(), ChannelEditor::kChangedOk));
     ASSERT_EQ(dialogs_.Shown().size(), 2u);
     EXPECT_EQ(dialogs_.Shown()[1].text, "Não existe o 'Canal 0'; modifique-o!");
     EXPECT_TRUE(EditorList().contains("003 - Record"));
@@ -239,15 +245,16 @@ TEST_F(ChannelEditorTest, ModifyWithEmptiedFieldsStaysOpenAndSaysSo) {
 TEST_F(ChannelEditorTest, UmDeletesTheSelectedChannelOnceFromBothLists) {
     OpenEditorFor("Ana");
     SelectChannel("010 - Bandeirantes");
-    Click(Button(editor(), "Command7"));
+    Click(Button(editor(), ChannelEditor::kUm));
     EXPECT_FALSE(EditorList().contains("010 - Bandeirantes"));
     EXPECT_FALSE(AgendaList().contains("010 - Bandeirantes"));
     EXPECT_EQ(EditorList().size(), 47);
-    EXPECT_TRUE(SelectedTexts(Control<QAbstractItemView>(editor(), "List1")).isEmpty());
+    EXPECT_TRUE(
+        SelectedTexts(Control<QAbstractItemView>(editor(), ChannelEditor::kChannels)).isEmpty());
     EXPECT_EQ(States(), kAfterSelection);
 
     // Nothing is selected any more: the second press deletes nothing.
-    Click(Button(editor(), "Command7"));
+    Click(Button(editor(), ChannelEditor::kUm));
     EXPECT_EQ(EditorList().size(), 47);
     EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos") + EditorList());
 }
@@ -256,7 +263,7 @@ TEST_F(ChannelEditorTest, TodosAsksFirstAndEmptiesBothListsOnOk) {
     OpenEditorFor("Ana");
     SelectChannel("003 - Record");
     dialogs_.QueueAnswer(Answer::Cancel);
-    Click(Button(editor(), "Command8"));
+    Click(Button(editor(), ChannelEditor::kTodos));
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
     const Message& question = dialogs_.Shown()[0];
     EXPECT_EQ(question.text,
@@ -271,7 +278,7 @@ TEST_F(ChannelEditorTest, TodosAsksFirstAndEmptiesBothListsOnOk) {
     EXPECT_EQ(AgendaList().size(), 49);
 
     dialogs_.QueueAnswer(Answer::Ok);
-    Click(Button(editor(), "Command8"));
+    Click(Button(editor(), ChannelEditor::kTodos));
     EXPECT_TRUE(EditorList().isEmpty());
     EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos"));
     EXPECT_EQ(States(), kAfterSelection);
@@ -300,10 +307,10 @@ TEST_P(ChannelEditorReturnTest, VoltarWritesTheFileAndPlacesTheChannelSelector) 
     if (c.deleteAll) {
         SelectChannel("003 - Record");
         dialogs_.QueueAnswer(Answer::Ok);
-        Click(Button(editor(), "Command8"));
+        Click(Button(editor(), ChannelEditor::kTodos));
     }
     const QStringList expected = EditorList();
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kVoltar));
 
     EXPECT_FALSE(editor()->isVisible());
     EXPECT_TRUE(agenda()->isVisible());
@@ -342,9 +349,9 @@ TEST_F(ChannelEditorTest, TheEditorIsKeptAsItWasLeftAcrossAgendaScreens) {
     AddChannel("77", QString::fromUtf8("Canal Setenta e Sete"));
     SelectChannel("003 - Record");
     // A group left open stays open, with its fields emptied.
-    Click(Button(editor(), "Command1"));
-    Type(Field("Text1"), "9");
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kNovo));
+    Type(Field(ChannelEditor::kNewNumber), "9");
+    Click(Button(editor(), ChannelEditor::kVoltar));
     Click(Button(agenda(), "voltar"));
     SettleDeletions();
     SelectName("Ana");
@@ -356,7 +363,7 @@ TEST_F(ChannelEditorTest, TheEditorIsKeptAsItWasLeftAcrossAgendaScreens) {
     EXPECT_TRUE(EditorList().contains("077 - Canal Setenta e Sete"));
     EXPECT_EQ(EditorList().size(), 49);
     EXPECT_TRUE(NewGroupOpen());
-    EXPECT_EQ(Field("Text1")->text(), "");
+    EXPECT_EQ(Field(ChannelEditor::kNewNumber)->text(), "");
     EXPECT_EQ(States(), kAfterCreation);
     EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos") + EditorList());
 }
@@ -370,18 +377,18 @@ TEST_F(ChannelEditorTest, TheAgendaChannelIsFoundByItsTextNotByItsPlace) {
     // A channel that sorts before the pseudo-channel: editor item i is no
     // longer agenda item i + 1, and the chooser loses the right channel.
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command2"));
-    Retype("Text3", "4");
-    Click(Button(editor(), "Command5"));
+    Click(Button(editor(), ChannelEditor::kModificar));
+    Retype(ChannelEditor::kChangedNumber, "4");
+    Click(Button(editor(), ChannelEditor::kChangedOk));
     EXPECT_TRUE(AgendaList().contains("004 - Record"));
     EXPECT_FALSE(AgendaList().contains("003 - Record"));
 
     SelectChannel("000 - Abertura");
-    Click(Button(editor(), "Command7"));
+    Click(Button(editor(), ChannelEditor::kUm));
     EXPECT_FALSE(EditorList().contains("000 - Abertura"));
     EXPECT_EQ(AgendaList(), QStringList("000 - Compromissos") + EditorList());
 
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     Click(Button(agenda(), "voltar"));
     SettleDeletions();
     SelectName("Ana");
@@ -401,7 +408,7 @@ TEST_F(ChannelEditorTest, AnItemAheadOfThePseudoChannelIsKeptInTheFile) {
 
     OpenEditor();
     EXPECT_EQ(EditorList(), QStringList({"000 - Abertura", "003 - Record"}));
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     EXPECT_EQ(ReadDataFile("Canais.lst"),
               (std::vector<std::string>{"000 - Abertura", "003 - Record"}));
 
@@ -414,13 +421,13 @@ TEST_F(ChannelEditorTest, AnItemAheadOfThePseudoChannelIsKeptInTheFile) {
 
 TEST_F(ChannelEditorTest, TheFieldsRefuseWhatTheChannelFileCannotKeep) {
     OpenEditorFor("Ana");
-    Click(Button(editor(), "Command1"));
-    Type(Field("Text1"), QString::fromUtf8("1\"2✓3"));
-    EXPECT_EQ(Field("Text1")->text(), "123");
-    Type(Field("Text2"), QString::fromUtf8("Canal \"Um\" № Ação"));
-    EXPECT_EQ(Field("Text2")->text(), QString::fromUtf8("Canal Um  Ação"));
-    Click(Button(editor(), "Command4"));
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kNovo));
+    Type(Field(ChannelEditor::kNewNumber), QString::fromUtf8("1\"2✓3"));
+    EXPECT_EQ(Field(ChannelEditor::kNewNumber)->text(), "123");
+    Type(Field(ChannelEditor::kNewName), QString::fromUtf8("Canal \"Um\" № Ação"));
+    EXPECT_EQ(Field(ChannelEditor::kNewName)->text(), QString::fromUtf8("Canal Um  Ação"));
+    Click(Button(editor(), ChannelEditor::kNewOk));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     EXPECT_EQ(std::ranges::count(ReadDataFile("Canais.lst"), "123 - Canal Um  Ação"), 1);
 }
 
@@ -435,10 +442,10 @@ TEST_F(ChannelEditorTest, TheNumberBoxesTakeDigitsOnly) {
         {"X10", "10"}, {"-5", "5"}, {"+7", "7"}, {"1a2b3", "123"}, {" 4 ", "4"}, {"1234", "123"},
     };
     OpenEditorFor("Ana");
-    Click(Button(editor(), "Command1"));
+    Click(Button(editor(), ChannelEditor::kNovo));
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command2"));
-    for (const char* box : {"Text1", "Text3"}) {
+    Click(Button(editor(), ChannelEditor::kModificar));
+    for (const char* box : {ChannelEditor::kNewNumber, ChannelEditor::kChangedNumber}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(box) + ": " + c.typed);
             Retype(box, QString::fromUtf8(c.typed));
@@ -446,9 +453,9 @@ TEST_F(ChannelEditorTest, TheNumberBoxesTakeDigitsOnly) {
         }
     }
 
-    Retype("Text1", "X10");
-    Retype("Text2", "Dez");
-    Click(Button(editor(), "Command4"));
+    Retype(ChannelEditor::kNewNumber, "X10");
+    Retype(ChannelEditor::kNewName, "Dez");
+    Click(Button(editor(), ChannelEditor::kNewOk));
     EXPECT_TRUE(EditorList().contains("010 - Dez"));
     EXPECT_TRUE(AgendaList().contains("010 - Dez"));
 }
@@ -456,7 +463,7 @@ TEST_F(ChannelEditorTest, TheNumberBoxesTakeDigitsOnly) {
 TEST_F(ChannelEditorTest, TheCloseBoxGoesBackAsVoltarDoes) {
     OpenEditorFor("Ana");
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command7"));
+    Click(Button(editor(), ChannelEditor::kUm));
     CloseWindow(editor());
     ASSERT_NE(editor(), nullptr);
     EXPECT_FALSE(editor()->isVisible());
@@ -475,7 +482,7 @@ TEST_F(ChannelEditorTest, AnUnreadableChannelFileIsNeverWrittenOver) {
 
     OpenEditor();
     EXPECT_EQ(EditorList().size(), 48);
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     ASSERT_EQ(dialogs_.Shown().size(), 2u);
     EXPECT_TRUE(dialogs_.Shown()[1].text.starts_with("Não foi possível gravar o arquivo \""));
     EXPECT_TRUE(std::filesystem::is_symlink(DataFile("Canais.lst")));
@@ -485,9 +492,9 @@ TEST_F(ChannelEditorTest, AnUnreadableChannelFileIsNeverWrittenOver) {
 TEST_F(ChannelEditorTest, AFailedWriteIsReportedAndTheNextVoltarWritesAgain) {
     OpenEditorFor("Ana");
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command7"));
+    Click(Button(editor(), ChannelEditor::kUm));
     std::filesystem::create_directories(DataFile("Canais.lst") / "x");
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
     EXPECT_EQ(dialogs_.Shown()[0].title, "Erro de arquivo");
     EXPECT_NE(dialogs_.Shown()[0].text.find("Canais.lst"), std::string::npos);
@@ -495,7 +502,7 @@ TEST_F(ChannelEditorTest, AFailedWriteIsReportedAndTheNextVoltarWritesAgain) {
 
     std::filesystem::remove_all(DataFile("Canais.lst"));
     OpenEditor();
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     EXPECT_EQ(ReadDataFile("Canais.lst").size(), 47u);
 }
 
@@ -511,11 +518,12 @@ TEST_F(ChannelEditorTest, TheSessionEndingWhileTheEditorIsOpenKeepsTheChanges) {
 
 TEST_F(ChannelEditorTest, ControlsAreNamedForScreenReadersAndTabbedInOrder) {
     OpenEditorFor("Ana");
-    EXPECT_EQ(Control<QWidget>(editor(), "List1")->accessibleName(), "Canais");
+    EXPECT_EQ(Control<QWidget>(editor(), ChannelEditor::kChannels)->accessibleName(), "Canais");
     for (const auto& [field, name, group] :
-         {std::tuple{"Text1", "Nº", "Novo canal"}, std::tuple{"Text2", "Nome", "Novo canal"},
-          std::tuple{"Text3", "Nº", "Modificar canal"},
-          std::tuple{"Text4", "Nome", "Modificar canal"}}) {
+         {std::tuple{ChannelEditor::kNewNumber, "Nº", "Novo canal"},
+          std::tuple{ChannelEditor::kNewName, "Nome", "Novo canal"},
+          std::tuple{ChannelEditor::kChangedNumber, "Nº", "Modificar canal"},
+          std::tuple{ChannelEditor::kChangedName, "Nome", "Modificar canal"}}) {
         EXPECT_EQ(Field(field)->accessibleName(), QString::fromUtf8(name)) << field;
         EXPECT_EQ(Field(field)->accessibleDescription(), QString::fromUtf8(group)) << field;
     }
@@ -523,18 +531,22 @@ TEST_F(ChannelEditorTest, ControlsAreNamedForScreenReadersAndTabbedInOrder) {
     // Both groups open and every button enabled: the whole order shows.
     // "Voltar" keeps the groups open and enables "Novo" again.
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command1"));
+    Click(Button(editor(), ChannelEditor::kNovo));
     SelectChannel("003 - Record");
-    Click(Button(editor(), "Command2"));
-    Click(Button(editor(), "Command6"));
+    Click(Button(editor(), ChannelEditor::kModificar));
+    Click(Button(editor(), ChannelEditor::kVoltar));
     OpenEditor();
     SelectChannel("003 - Record");
     ASSERT_EQ(States(), kAfterSelection);
     ASSERT_TRUE(NewGroupOpen() && ModifyGroupOpen());
-    const QStringList order = {"List1",    "Command1", "Command2", "Text1", "Text2",
-                               "Command4", "Command5", "Text3",    "Text4", "Command6",
-                               "Command7", "Command8", "List1"};
-    EXPECT_EQ(TabOrder(editor(), "List1", int(order.size())), order);
+    const QStringList order = {ChannelEditor::kChannels,    ChannelEditor::kNovo,
+                               ChannelEditor::kModificar,   ChannelEditor::kNewNumber,
+                               ChannelEditor::kNewName,     ChannelEditor::kNewOk,
+                               ChannelEditor::kChangedOk,   ChannelEditor::kChangedNumber,
+                               ChannelEditor::kChangedName, ChannelEditor::kVoltar,
+                               ChannelEditor::kUm,          ChannelEditor::kTodos,
+                               ChannelEditor::kChannels};
+    EXPECT_EQ(TabOrder(editor(), ChannelEditor::kChannels, int(order.size())), order);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(DesktopTest, TheScreensLookTheSameUnderADarkTheme) {
     Inicio& dark = OpenStartScreen();
     const std::vector<QImage> themed = DrawStartScreens(dark, *registro());
     // The OK of the description keeps black text on its light grey.
-    const QPalette ok = Button(registro(), "Command1")->palette();
+    const QPalette ok = Button(registro(), Description::kOk)->palette();
     QApplication::setPalette(before);
 
     ASSERT_EQ(themed.size(), designed.size());

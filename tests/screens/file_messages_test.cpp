@@ -144,7 +144,7 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskIsReportedInPortugueseAndLosesNothing) {
     AddName("Bia");
     FillTheDisk();
 
-    Click(Button(inicio(), "Command2"));  // "Prosseguir"
+    Click(Button(inicio(), StartScreen::kProsseguir));
     const std::string full = "Não foi possível gravar o arquivo \"" +
                              DataFile("Rolmena.lst").string() + "\":\rnão há espaço livre no disco";
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskIsReportedInPortugueseAndLosesNothing) {
     FreeSomeSpace();
     Click(Button(agenda(), "voltar"));
     SettleDeletions();
-    Click(Button(inicio(), "Command1"));  // "Sair"
+    Click(Button(inicio(), StartScreen::kSair));
     EXPECT_TRUE(flow().Ended());
     EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Ana", "Bia"}));
     EXPECT_TRUE(std::filesystem::exists(DataFile("Bia.pgl")));

@@ -87,20 +87,20 @@ TEST_F(FlowTest, EachMoveReadsShowsAndHidesTheScreensInItsOrder) {
 
     flow_->Start();
     EXPECT_EQ(journal.Take(), Seen({"show Registro"}));
-    Click(Button(registro(), "Command1"));
+    Click(Button(registro(), Description::kOk));
     EXPECT_EQ(journal.Take(), Seen({"hide Registro", "read Rolmena.lst", "show Início"}));
     SelectName("Ana");
-    Click(Button(inicio(), "Command2"));  // "Prosseguir"
+    Click(Button(inicio(), StartScreen::kProsseguir));
     EXPECT_EQ(journal.Take(),
               Seen({"read Ana.pgl", "read Canais.lst", "hide Início", "show Agenda"}));
-    Click(Button(agenda(), "Editlista"));
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
     EXPECT_EQ(journal.Take(), Seen({"hide Agenda", "show Editcanais"}));
-    Click(Button(flow().EditorScreen(), "Command6"));  // "Voltar"
+    Click(Button(flow().EditorScreen(), ChannelEditor::kVoltar));
     EXPECT_EQ(journal.Take(), Seen({"hide Editcanais", "show Agenda"}));
     Click(Button(agenda(), "voltar"));
     EXPECT_EQ(journal.Take(), Seen({"show Início", "hide Agenda"}));
     SettleDeletions();
-    Click(Button(inicio(), "Command2"));
+    Click(Button(inicio(), StartScreen::kProsseguir));
     EXPECT_EQ(journal.Take(), Seen({"hide Início", "show Agenda"}));
     Click(Button(agenda(), "sair"));
     EXPECT_EQ(journal.Take(), Seen({"hide Agenda"}));
@@ -122,7 +122,7 @@ TEST_F(FlowTest, VoltarSavesTheListingAndTheNextProsseguirDropsWhatExpired) {
     EXPECT_TRUE(inicio()->isVisible());
     // The start screen is as it was left, and the program goes on.
     EXPECT_EQ(SelectedTexts(Control<QAbstractItemView>(inicio(), "Nomes")), QStringList("Ana"));
-    EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kProsseguir)->isEnabled());
     EXPECT_FALSE(flow().Ended());
 
     const std::vector<std::string> saved = ListingFileOf("Ana");
@@ -143,7 +143,7 @@ TEST_F(FlowTest, VoltarSavesTheListingAndTheNextProsseguirDropsWhatExpired) {
     EXPECT_EQ(Caption(agenda(), "hora"), "07");
     EXPECT_EQ(ListingLines(), shown.mid(1));
     EXPECT_TRUE(Button(agenda(), "Impressão")->isEnabled());
-    EXPECT_FALSE(Button(agenda(), "Apagar")->isEnabled());
+    EXPECT_FALSE(Button(agenda(), AgendaScreen::kExcluir)->isEnabled());
     EXPECT_EQ(ReadDataFile("Rolmena.lst"), std::vector<std::string>{"Ana"});
 }
 
@@ -157,7 +157,7 @@ TEST_F(FlowTest, AListingWhoseEntriesAllExpiredOpensEmpty) {
     Proceed();
     EXPECT_TRUE(ListingLines().isEmpty());
     EXPECT_FALSE(Button(agenda(), "Impressão")->isEnabled());
-    EXPECT_FALSE(Button(agenda(), "Apagar")->isEnabled());
+    EXPECT_FALSE(Button(agenda(), AgendaScreen::kExcluir)->isEnabled());
 }
 
 TEST_F(FlowTest, SairOnTheAgendaSavesTheListingAndEnds) {
@@ -204,7 +204,7 @@ TEST_F(FlowTest, SairOrClosingTheStartScreenKeepsANameAddedWithNovo) {
         if (byCloseBox) {
             CloseWindow(inicio());
         } else {
-            Click(Button(inicio(), "Command1"));
+            Click(Button(inicio(), StartScreen::kSair));
         }
         EXPECT_TRUE(flow().Ended());
         EXPECT_FALSE(inicio()->isVisible());
@@ -259,7 +259,7 @@ TEST_F(FlowTest, AListingThatCannotBeReadIsNotOpened) {
     std::filesystem::create_symlink("/proc/self/mem", DataFile("Ana.pgl"));
     OpenStartScreen();
     SelectName("Ana");
-    Click(Button(inicio(), "Command2"));
+    Click(Button(inicio(), StartScreen::kProsseguir));
     EXPECT_EQ(agenda(), nullptr);
     EXPECT_TRUE(inicio()->isVisible());
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
@@ -284,7 +284,7 @@ TEST_F(FlowTest, APeopleFileThatCannotBeReadIsNeverWrittenOver) {
 TEST_F(FlowTest, TheChannelFileReplacesTheBuiltInList) {
     WriteDataFile("Canais.lst", {"005 - Cinco", "012 - Doze"});
     OpenAgendaFor("Ana");
-    EXPECT_EQ(Items(agenda(), "List1"),
+    EXPECT_EQ(Items(agenda(), AgendaScreen::kChooser),
               QStringList({"000 - Compromissos", "005 - Cinco", "012 - Doze"}));
     EXPECT_EQ(Bar("canais")->maximum(), 12);
 }

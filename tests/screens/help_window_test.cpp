@@ -817,12 +817,12 @@ TEST_F(HelpFlowTest, ReturningHidesTheWindowAsItIsAndTheMenuShowsItAgain) {
     EXPECT_TRUE(window->isVisible());
     // The start screen stays usable.
     EXPECT_TRUE(inicio()->isVisible());
-    EXPECT_TRUE(Button(inicio(), "Command3")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kNovo)->isEnabled());
 
     MovePointer(*window, Middle("Label6"));
     ASSERT_TRUE(Shows(HelpPage::Start, "Label11"));
 
-    Click(Button(window, "Command1"));
+    Click(Button(window, HelpScreen::kRetornar));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(Help(HelpPage::Start), window);
     EXPECT_TRUE(inicio()->isVisible());
@@ -842,7 +842,7 @@ TEST_F(HelpFlowTest, ReturningHidesTheWindowAsItIsAndTheMenuShowsItAgain) {
 
 TEST_F(HelpFlowTest, F1OnEachScreenOpensItsHelpAndEscapeReturnsFromIt) {
     OpenAgendaFor("Ana");
-    Click(Button(agenda(), "Editlista"));
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
     ASSERT_NE(flow().EditorScreen(), nullptr);
     const auto pressF1 = [](QWidget* screen) {
         screen->activateWindow();
@@ -851,7 +851,7 @@ TEST_F(HelpFlowTest, F1OnEachScreenOpensItsHelpAndEscapeReturnsFromIt) {
     };
     // The editor is on show; then the agenda, then the start screen.
     pressF1(flow().EditorScreen());
-    Click(Button(flow().EditorScreen(), "Command6"));
+    Click(Button(flow().EditorScreen(), ChannelEditor::kVoltar));
     pressF1(agenda());
     Click(Button(agenda(), "voltar"));
     pressF1(inicio());
@@ -932,7 +932,7 @@ TEST_F(HelpFlowTest, TheStartHelpStaysOpenBesideTheAgenda) {
     EXPECT_TRUE(agenda()->isVisible());
 
     // Its "Retornar à tela principal" hides only it.
-    Click(Button(Help(HelpPage::Start), "Command1"));
+    Click(Button(Help(HelpPage::Start), HelpScreen::kRetornar));
     EXPECT_FALSE(Help(HelpPage::Start)->isVisible());
     EXPECT_TRUE(Help(HelpPage::Agenda)->isVisible());
     EXPECT_TRUE(agenda()->isVisible());
@@ -960,7 +960,7 @@ TEST_F(HelpFlowTest, TheAgendaHelpStaysOpenAfterVoltar) {
 
 TEST_F(HelpFlowTest, TheEditorHelpIsTheThirdWindowAndOutlivesTheEditorsShow) {
     OpenAgendaFor("Ana");
-    Click(Button(agenda(), "Editlista"));
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
     ASSERT_NE(flow().EditorScreen(), nullptr);
     QAction* help = MenuItem(flow().EditorScreen(), "Help4");
     help->trigger();
@@ -975,7 +975,7 @@ TEST_F(HelpFlowTest, TheEditorHelpIsTheThirdWindowAndOutlivesTheEditorsShow) {
     EXPECT_EQ(Help(HelpPage::Editor), window);
     EXPECT_EQ(WindowsNamed("Help3"), 1);
 
-    Click(Button(flow().EditorScreen(), "Command6"));  // "Voltar"
+    Click(Button(flow().EditorScreen(), ChannelEditor::kVoltar));
     EXPECT_TRUE(agenda()->isVisible());
     EXPECT_TRUE(window->isVisible());
 }
@@ -989,7 +989,7 @@ TEST_F(HelpFlowTest, TheEndTakesTheHelpWindowsAlong) {
     // One of them was closed and is waiting to be deleted.
     CloseWindow(editor);
 
-    Click(Button(inicio(), "Command1"));  // "Sair"
+    Click(Button(inicio(), StartScreen::kSair));
     EXPECT_TRUE(flow().Ended());
     ASSERT_FALSE(start.isNull());
     EXPECT_FALSE(start->isVisible());

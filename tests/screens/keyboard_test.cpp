@@ -20,7 +20,7 @@ class KeyboardTest : public ScreenTest {
         QTest::keyClick(control, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     }
     void TypeProgramme(const QString& text) {
-        auto* edit = Control<QLineEdit>(agenda(), "Text1");
+        auto* edit = Control<QLineEdit>(agenda(), AgendaScreen::kProgramme);
         edit->setFocus();
         Type(edit, text);
     }
@@ -43,7 +43,7 @@ TEST_F(KeyboardTest, ReturnAndEnterPressTheFocusedButtonOnEveryScreen) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
         dialogs_.ClearRecord();
         StartProgram();
-        auto* ok = Control<QPushButton>(registro(), "Command1");
+        auto* ok = Control<QPushButton>(registro(), Description::kOk);
         Press(ok, key);
         ASSERT_NE(inicio(), nullptr);
         EXPECT_TRUE(inicio()->isVisible());
@@ -52,19 +52,19 @@ TEST_F(KeyboardTest, ReturnAndEnterPressTheFocusedButtonOnEveryScreen) {
         // "Novo" on the start screen asks for a name.
         const std::string name = key == Qt::Key_Return ? "Ana" : "Bia";
         dialogs_.QueueInput(name);
-        Press(Button(inicio(), "Command3"), key);
+        Press(Button(inicio(), StartScreen::kNovo), key);
         EXPECT_EQ(dialogs_.InputRequests().size(), 1U);
         // The new name is the one selected, and the agenda opened is its.
         EXPECT_EQ(SelectedTexts(Control<QAbstractItemView>(inicio(), "Nomes")),
                   QStringList(QString::fromStdString(name)));
-        Press(Button(inicio(), "Command2"), key);
+        Press(Button(inicio(), StartScreen::kProsseguir), key);
         ASSERT_NE(agenda(), nullptr);
         EXPECT_EQ(Caption(agenda(), "dono"), QString::fromStdString(name));
 
         // "Normal" and "Especial" add the programme typed.
         Bar("horas")->setValue(20);
         TypeProgramme("Jornal");
-        Press(Button(agenda(), "Transferir"), key);
+        Press(Button(agenda(), AgendaScreen::kNormal), key);
         TypeProgramme("Novela");
         Press(Button(agenda(), "Especial"), key);
         ASSERT_EQ(ListingLines().size(), 2);
@@ -74,10 +74,11 @@ TEST_F(KeyboardTest, ReturnAndEnterPressTheFocusedButtonOnEveryScreen) {
             << ListingLines()[1].toStdString();
 
         // "Editar canais", then "Novo" of the editor opens its group.
-        Press(Button(agenda(), "Editlista"), key);
+        Press(Button(agenda(), AgendaScreen::kEditarCanais), key);
         ASSERT_NE(flow().EditorScreen(), nullptr);
-        Press(Button(flow().EditorScreen(), "Command1"), key);
-        EXPECT_TRUE(Control<QWidget>(flow().EditorScreen(), "Text1")->isVisible());
+        Press(Button(flow().EditorScreen(), ChannelEditor::kNovo), key);
+        EXPECT_TRUE(
+            Control<QWidget>(flow().EditorScreen(), ChannelEditor::kNewNumber)->isVisible());
     }
 }
 
@@ -97,7 +98,7 @@ TEST_F(KeyboardTest, TheLineThatExcluirDeletesNextIsTheOneShownSelected) {
     ClickItem(listing, 1);
     EXPECT_EQ(ShownSelected(), Shown({"Dois"}, 1));
     const QSignalSpy clicks(listing, &ListingView::Click);
-    QAbstractButton* excluir = Button(agenda(), "Apagar");
+    QAbstractButton* excluir = Button(agenda(), AgendaScreen::kExcluir);
 
     // The line that moves up into the deleted one's place is the next to go.
     Press(excluir, Qt::Key_Space);
@@ -169,9 +170,9 @@ TEST_F(KeyboardTest, EachSelectorSpeaksTheValueItsCaptionShows) {
 
 TEST_F(KeyboardTest, TheChannelChooserIsBrowsedByKeysAndChoosesOnReturnEnterOrSpace) {
     OpenAgendaFor("Ana");
-    auto* chooser = Control<QAbstractItemView>(agenda(), "List1");
+    auto* chooser = Control<QAbstractItemView>(agenda(), AgendaScreen::kChooser);
     const auto open = [&] {
-        Press(Button(agenda(), "Channel"), Qt::Key_Return);
+        Press(Button(agenda(), AgendaScreen::kChooseByName), Qt::Key_Return);
         ASSERT_TRUE(chooser->isVisible());
         ASSERT_EQ(agenda()->focusWidget(), chooser);
     };
@@ -182,9 +183,10 @@ TEST_F(KeyboardTest, TheChannelChooserIsBrowsedByKeysAndChoosesOnReturnEnterOrSp
                    : QStringLiteral("(none)");
     };
     const auto chooserOpen = [&] {
-        return chooser->isVisible() && Control<QWidget>(agenda(), "Label1")->isVisible() &&
-               !Button(agenda(), "Channel")->isVisible() &&
-               !Button(agenda(), "Editlista")->isVisible();
+        return chooser->isVisible() &&
+               Control<QWidget>(agenda(), AgendaScreen::kChooserHeading)->isVisible() &&
+               !Button(agenda(), AgendaScreen::kChooseByName)->isVisible() &&
+               !Button(agenda(), AgendaScreen::kEditarCanais)->isVisible();
     };
 
     struct Browse {
@@ -221,9 +223,9 @@ TEST_F(KeyboardTest, TheChannelChooserIsBrowsedByKeysAndChoosesOnReturnEnterOrSp
     // Escape closes the chooser and chooses nothing.
     QTest::keyClick(chooser, Qt::Key_Escape);
     EXPECT_FALSE(chooserOpen());
-    EXPECT_TRUE(Button(agenda(), "Editlista")->isVisible());
+    EXPECT_TRUE(Button(agenda(), AgendaScreen::kEditarCanais)->isVisible());
     EXPECT_EQ(Bar("canais")->value(), 0);
-    EXPECT_EQ(agenda()->focusWidget(), Button(agenda(), "Channel"));
+    EXPECT_EQ(agenda()->focusWidget(), Button(agenda(), AgendaScreen::kChooseByName));
 
     // Each confirming key chooses the highlighted channel as a click does.
     struct Choice {
@@ -244,7 +246,7 @@ TEST_F(KeyboardTest, TheChannelChooserIsBrowsedByKeysAndChoosesOnReturnEnterOrSp
         EXPECT_FALSE(chooserOpen());
         EXPECT_EQ(Caption(agenda(), "canal"), QString::fromUtf8(choice.caption));
         EXPECT_EQ(Bar("canais")->value(), Caption(agenda(), "canal").toInt());
-        EXPECT_EQ(agenda()->focusWidget(), Button(agenda(), "Channel"));
+        EXPECT_EQ(agenda()->focusWidget(), Button(agenda(), AgendaScreen::kChooseByName));
     }
 }
 

@@ -74,7 +74,7 @@ class RemindersTest : public ScreenTest {
         flow_ = std::make_unique<ScreenFlow>(
             Services{dialogs_, clock_, printers_, DataDirectory(), &notifier, &alarms_});
         flow_->Start();
-        Click(Button(registro(), "Command1"));
+        Click(Button(registro(), Description::kOk));
         SelectName(name);
         return Proceed();
     }
@@ -248,7 +248,7 @@ TEST_F(RemindersTest, EntriesAddedOrDeletedWhileOpenAreRemindedOrForgottenAtOnce
 
     // "Consulta" goes before its first reminder.
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     ASSERT_EQ(ListingLines().size(), 1);
     EXPECT_EQ(alarms_.SetFor(), At(2026y / 12 / 13, 14, 50));
     MoveTo(14, 30);

@@ -89,9 +89,9 @@ TEST_P(DamagedFileTest, IsCopiedAsideAndReportedOnceBeforeItIsWrittenOver) {
 
     // The program goes on, and its saves write over the damaged file only.
     Click(Button(agenda(), "voltar"));
-    Click(Button(inicio(), "Command2"));
-    Click(Button(agenda(), "Editlista"));
-    Click(Button(flow().EditorScreen(), "Command6"));
+    Click(Button(inicio(), StartScreen::kProsseguir));
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
+    Click(Button(flow().EditorScreen(), ChannelEditor::kVoltar));
     Click(Button(agenda(), "sair"));
     EXPECT_EQ(dialogs_.Shown().size(), 1u);
     EXPECT_EQ(ReadBytes(copy), c.bytes);
@@ -114,7 +114,7 @@ TEST_F(SafeKeepingTest, WhatADamagedFileStillHoldsIsKept) {
     EXPECT_EQ(ListingLines(),
               QStringList(QString::fromStdString(Line("Dez 20 Dom", "10:00", "Filme"))));
     // A byte-order mark alone is passed over: the file reads cleanly.
-    EXPECT_EQ(Items(agenda(), "List1"),
+    EXPECT_EQ(Items(agenda(), AgendaScreen::kChooser),
               QStringList({"000 - Compromissos", "005 - Cinco", "012 - Doze"}));
     EXPECT_FALSE(fs::exists(DataFile("Canais.lst.bak")));
     EXPECT_EQ(dialogs_.Shown().size(), 2u);
@@ -150,15 +150,15 @@ TEST_F(SafeKeepingTest, EveryChangeReachesTheDiskWithinAMoment) {
     EXPECT_TRUE(
         WaitForFile("Ana.pgl", [](const std::string& bytes) { return Contains(bytes, "Filme"); }));
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     EXPECT_TRUE(WaitForFile("Ana.pgl", [](const std::string& bytes) { return bytes == "0\r\n"; }));
 
-    Click(Button(agenda(), "Editlista"));
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
     Editcanais* editor = flow().EditorScreen();
-    Click(Button(editor, "Command1"));
-    Type(Control<QLineEdit>(editor, "Text1"), "77");
-    Type(Control<QLineEdit>(editor, "Text2"), "Setenta e Sete");
-    Click(Button(editor, "Command4"));
+    Click(Button(editor, ChannelEditor::kNovo));
+    Type(Control<QLineEdit>(editor, ChannelEditor::kNewNumber), "77");
+    Type(Control<QLineEdit>(editor, ChannelEditor::kNewName), "Setenta e Sete");
+    Click(Button(editor, ChannelEditor::kNewOk));
     EXPECT_TRUE(WaitForFile("Canais.lst", [](const std::string& bytes) {
         return Contains(bytes, "\"077 - Setenta e Sete\",");
     }));
@@ -197,7 +197,7 @@ TEST_F(SafeKeepingTest, ExcluirDeletesTheSelectedLineOfAFileOutOfOrder) {
               QStringList({QString::fromStdString(earlier), QString::fromStdString(later)}));
 
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
-    Click(Button(agenda(), "Apagar"));
+    Click(Button(agenda(), AgendaScreen::kExcluir));
     AddEntry({12, 18, 9, 0, "Novo"});
     Click(Button(agenda(), "voltar"));
 
@@ -214,7 +214,7 @@ TEST_F(SafeKeepingTest, ANameTooLongForItsListingFileOpensNothing) {
     WriteDataFile("Rolmena.lst", {name});
     OpenStartScreen();
     SelectName(QString::fromStdString(name));
-    Click(Button(inicio(), "Command2"));
+    Click(Button(inicio(), StartScreen::kProsseguir));
     EXPECT_EQ(agenda(), nullptr);
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
     EXPECT_EQ(dialogs_.Shown()[0].text, "O nome \"" + name +

@@ -17,7 +17,7 @@ class ScreenDesignTest : public ScreenTest {
   protected:
     Editcanais& OpenEditorFor(const std::string& name) {
         OpenAgendaFor(name);
-        Click(Button(agenda(), "Editlista"));
+        Click(Button(agenda(), AgendaScreen::kEditarCanais));
         if (flow().EditorScreen() == nullptr) {
             ADD_FAILURE() << "the channel editor did not open";
             throw std::runtime_error("no editor");
@@ -32,12 +32,12 @@ TEST_F(ScreenDesignTest, EachWindowPlacesItsClientAreaAtItsDesignPlace) {
     EXPECT_EQ(registro()->geometry().topLeft(), QPoint(Pixels(945), Pixels(1035)));
     EXPECT_EQ(registro()->size(), QSize(Pixels(7890), Pixels(5220)));
 
-    Click(Button(registro(), "Command1"));
+    Click(Button(registro(), Description::kOk));
     EXPECT_EQ(inicio()->geometry().topLeft(), QPoint(Pixels(1260), Pixels(1710)));
 
     SelectName("Ana");
     Proceed();
-    Click(Button(agenda(), "Editlista"));
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
     ASSERT_NE(flow().EditorScreen(), nullptr);
     EXPECT_EQ(flow().EditorScreen()->geometry().topLeft(), QPoint(Pixels(1050), Pixels(1455)));
 }

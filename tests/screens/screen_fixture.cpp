@@ -44,14 +44,14 @@ void ScreenTest::StopProgram() {
 
 Inicio& ScreenTest::OpenStartScreen() {
     StartProgram();
-    Click(Button(registro(), "Command1"));
+    Click(Button(registro(), Description::kOk));
     EXPECT_NE(inicio(), nullptr);
     return *inicio();
 }
 
 void ScreenTest::AddName(const std::string& answer) {
     dialogs_.QueueInput(answer);
-    Click(Button(inicio(), "Command3"));
+    Click(Button(inicio(), StartScreen::kNovo));
 }
 
 void ScreenTest::SelectName(const QString& name) {
@@ -62,7 +62,7 @@ void ScreenTest::SelectName(const QString& name) {
 }
 
 Agenda& ScreenTest::Proceed() {
-    Click(Button(inicio(), "Command2"));
+    Click(Button(inicio(), StartScreen::kProsseguir));
     if (agenda() == nullptr) {
         ADD_FAILURE() << "the agenda screen did not open";
         throw std::runtime_error("no agenda");
@@ -85,10 +85,10 @@ void ScreenTest::SetSelectors(int month, int day, int hour, int minute) {
 
 void ScreenTest::AddEntry(const Entry& entry) {
     SetSelectors(entry.month, entry.day, entry.hour, entry.minute);
-    auto* text = Control<QLineEdit>(agenda(), "Text1");
+    auto* text = Control<QLineEdit>(agenda(), AgendaScreen::kProgramme);
     text->setFocus();
     Type(text, entry.programme);
-    Click(Button(agenda(), entry.special ? "Especial" : "Transferir"));
+    Click(Button(agenda(), entry.special ? "Especial" : AgendaScreen::kNormal));
 }
 
 void ScreenTest::Type(QWidget* widget, const QString& text) {

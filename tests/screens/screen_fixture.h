@@ -20,6 +20,7 @@
 #include "platform/testing/recording_printer.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "screens/agenda.h"
+#include "screens/control_names.h"
 #include "screens/editcanais.h"
 #include "screens/inicio.h"
 #include "screens/registro.h"

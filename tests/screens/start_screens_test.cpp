@@ -46,17 +46,17 @@ TEST_F(StartScreensTest, TheProgramStartsOnTheDescriptionAloneAndItsOkOpensTheSt
     EXPECT_EQ(inicio(), nullptr);
     EXPECT_EQ(agenda(), nullptr);
 
-    Click(Button(registro(), "Command1"));
+    Click(Button(registro(), Description::kOk));
     EXPECT_FALSE(registro()->isVisible());
     ASSERT_NE(inicio(), nullptr);
     EXPECT_TRUE(inicio()->isVisible());
     EXPECT_EQ(inicio()->windowTitle(), "TV por assinatura - Programação");
     EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Ana", "Bia"}));
     EXPECT_EQ(Control<QListWidget>(inicio(), "Nomes")->selectedItems().size(), 0);
-    EXPECT_TRUE(Button(inicio(), "Command3")->isEnabled());
-    EXPECT_FALSE(Button(inicio(), "Command4")->isEnabled());
-    EXPECT_FALSE(Button(inicio(), "Command2")->isEnabled());
-    EXPECT_TRUE(Button(inicio(), "Command1")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kNovo)->isEnabled());
+    EXPECT_FALSE(Button(inicio(), StartScreen::kExcluir)->isEnabled());
+    EXPECT_FALSE(Button(inicio(), StartScreen::kProsseguir)->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kSair)->isEnabled());
 }
 
 TEST_F(StartScreensTest, ClosingTheDescriptionBeforeItsOkEndsTheProgram) {
@@ -128,8 +128,8 @@ TEST_F(StartScreensTest, NovoListsTheNewNameSelectedAndMakesItTheCurrentUser) {
     auto* names = Control<QListWidget>(inicio(), "Nomes");
     ASSERT_EQ(names->selectedItems().size(), 1);
     EXPECT_EQ(names->selectedItems().front()->text(), "Ana");
-    EXPECT_TRUE(Button(inicio(), "Command4")->isEnabled());
-    EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kExcluir)->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kProsseguir)->isEnabled());
     // "Novo" alone writes nothing.
     EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Bia", "Zé"}));
     // The new name is the current user: "Prosseguir" opens its agenda.
@@ -192,12 +192,12 @@ TEST_F(StartScreensTest, ExcluirRemovesTheSelectedNameAndWritesThePeopleFile) {
     WriteDataFile("Ana.pgl", {});
     OpenStartScreen();
     SelectName("Ana");
-    Click(Button(inicio(), "Command4"));
+    Click(Button(inicio(), StartScreen::kExcluir));
 
     EXPECT_EQ(Items(inicio(), "Nomes"), QStringList({"Bia"}));
     EXPECT_EQ(Control<QListWidget>(inicio(), "Nomes")->selectedItems().size(), 0);
-    EXPECT_FALSE(Button(inicio(), "Command4")->isEnabled());
-    EXPECT_TRUE(Button(inicio(), "Command2")->isEnabled());
+    EXPECT_FALSE(Button(inicio(), StartScreen::kExcluir)->isEnabled());
+    EXPECT_TRUE(Button(inicio(), StartScreen::kProsseguir)->isEnabled());
     EXPECT_EQ(ReadDataFile("Rolmena.lst"), (std::vector<std::string>{"Bia"}));
     // The person's listing stays where it was.
     EXPECT_TRUE(std::filesystem::exists(DataFile("Ana.pgl")));
@@ -208,7 +208,7 @@ TEST_F(StartScreensTest, ExcluirRemovesTheSelectedNameAndWritesThePeopleFile) {
     SettleDeletions();
 
     SelectName("Bia");
-    Click(Button(inicio(), "Command4"));
+    Click(Button(inicio(), StartScreen::kExcluir));
     EXPECT_EQ(testing::ReadBytes(DataFile("Rolmena.lst")), "0\r\n");
 }
 
@@ -216,7 +216,7 @@ TEST_F(StartScreensTest, ProsseguirAfterExcluirOpensTheListingOfTheEmptyName) {
     WriteDataFile("Rolmena.lst", {"Ana"});
     OpenStartScreen();
     SelectName("Ana");
-    Click(Button(inicio(), "Command4"));
+    Click(Button(inicio(), StartScreen::kExcluir));
     Proceed();
     EXPECT_EQ(Caption(agenda(), "dono"), "");
     Click(Button(agenda(), "voltar"));
@@ -227,7 +227,7 @@ TEST_F(StartScreensTest, ANameThatCannotNameAFileIsListedButOpensNothing) {
     WriteDataFile("Rolmena.lst", {"../x"});
     OpenStartScreen();
     SelectName("../x");
-    Click(Button(inicio(), "Command2"));
+    Click(Button(inicio(), StartScreen::kProsseguir));
     EXPECT_EQ(agenda(), nullptr);
     EXPECT_TRUE(inicio()->isVisible());
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
