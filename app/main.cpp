@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/check_guide_command.h"
 #include "app/export_command.h"
 #include "build_info.h"
 #include "core/data_files.h"
@@ -56,6 +57,11 @@ void DescribeCommandLine(QCommandLineParser& parser) {
         QStringLiteral("Writes the listing of NAME to FILE as an iCalendar file for calendar "
                        "programs, and exits: rolmena --export-ics NAME FILE"),
         QStringLiteral("NAME")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("check-guide"),
+        QStringLiteral("Reads the TV guide FILE (XMLTV, .xml or .xml.gz) and tells what it "
+                       "understood of it, and exits"),
+        QStringLiteral("FILE")));
 }
 
 // --help, --version and --export-ics answer on the terminal and end the
@@ -79,6 +85,10 @@ std::optional<int> AnswerOnTheTerminal(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("export-ics"))) {
         const QCoreApplication terminalOnly(argc, argv);
         return rolmena::ExportFromCommandLine(parser);
+    }
+    if (parser.isSet(QStringLiteral("check-guide"))) {
+        const QCoreApplication terminalOnly(argc, argv);
+        return rolmena::CheckGuideFromCommandLine(parser);
     }
     return std::nullopt;
 }
