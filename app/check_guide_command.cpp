@@ -74,7 +74,8 @@ void PrintProgrammes(const guide::Guide& guide) {
     }
     std::printf("Primeiro início: %s\n",
                 LocalTime(guide::Instant(std::chrono::seconds(first))).c_str());
-    std::printf("Último início: %s\n", LocalTime(guide::Instant(std::chrono::seconds(last))).c_str());
+    std::printf("Último início: %s\n",
+                LocalTime(guide::Instant(std::chrono::seconds(last))).c_str());
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ std::size_t ByteSource::Read(char* buffer, std::size_t size) {
             got = std::min(size, input_.size());
             std::copy_n(input_.data(), got, buffer);
             input_.erase(0, got);
-        } else {
-            got = ReadFile(buffer, size);
+        }
+        if (got < size) {
+            got += ReadFile(buffer + got, size - got);
         }
     }
     guideBytesRead_ += got;

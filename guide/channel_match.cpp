@@ -92,9 +92,9 @@ CatalogueMatcher::CatalogueMatcher(std::span<const std::string> catalogue) {
         AddKey(entry.keys, ChannelKey(name));
         for (std::size_t from = 0; from <= name.size();) {
             const std::size_t dash = name.find(" - ", from);
-            AddKey(entry.keys, ChannelKey(std::string_view(name).substr(
-                                   from, dash == std::string::npos ? std::string::npos
-                                                                   : dash - from)));
+            AddKey(entry.keys,
+                   ChannelKey(std::string_view(name).substr(
+                       from, dash == std::string::npos ? std::string::npos : dash - from)));
             if (dash == std::string::npos) {
                 break;
             }
@@ -127,9 +127,8 @@ std::optional<std::size_t> CatalogueMatcher::Match(const Channel& channel) const
         }
         if (fits.size() > 1) {
             // Two entries share the number: the names decide between them.
-            std::erase_if(fits, [&keys](const Entry* entry) {
-                return !SharesAKey(entry->keys, keys);
-            });
+            std::erase_if(fits,
+                          [&keys](const Entry* entry) { return !SharesAKey(entry->keys, keys); });
             return onlyOne(fits);
         }
         if (fits.size() == 1) {

@@ -57,8 +57,8 @@ std::optional<int> NumberFromDisplayNames(const std::vector<std::string>& displa
             ++digits;
         }
         std::size_t separators = digits;
-        while (separators < name.size() && std::string_view(" .:-").find(name[separators]) !=
-                                               std::string_view::npos) {
+        while (separators < name.size() &&
+               std::string_view(" .:-").find(name[separators]) != std::string_view::npos) {
             ++separators;
         }
         if (digits > 0 && digits <= kMostDigits && separators > digits &&
@@ -160,8 +160,8 @@ bool Guide::AddProgramme(const NewProgramme& programme) {
     record.description = texts_.Intern(programme.description);
     record.episode = texts_.Intern(programme.episode);
     record.firstCategory = static_cast<std::uint32_t>(categories_.size());
-    const std::size_t categoryCount =
-        std::min<std::size_t>(programme.categories.size(), std::numeric_limits<std::uint16_t>::max());
+    const std::size_t categoryCount = std::min<std::size_t>(
+        programme.categories.size(), std::numeric_limits<std::uint16_t>::max());
     record.categoryCount = static_cast<std::uint16_t>(categoryCount);
     for (std::size_t at = 0; at < categoryCount; ++at) {
         categories_.push_back(texts_.Intern(programme.categories[at]));

@@ -254,8 +254,8 @@ class GuideReader::Parser {
         try {
             source_.emplace(file_, limits);
         } catch (const std::system_error& error) {
-            failure_ = "Não foi possível abrir o arquivo " + Quoted(file_) + ": " +
-                       error.code().message();
+            failure_ =
+                "Não foi possível abrir o arquivo " + Quoted(file_) + ": " + error.code().message();
             done_ = true;
         }
     }
@@ -386,7 +386,8 @@ void GuideReader::Parser::Skip(std::string_view reason, bool problem, std::uint6
 
 void GuideReader::Parser::Fail(std::string_view problem) {
     if (!failure_) {
-        failure_ = Quoted(file_) + ", linha " + std::to_string(Line()) + ": " + std::string(problem);
+        failure_ =
+            Quoted(file_) + ", linha " + std::to_string(Line()) + ": " + std::string(problem);
     }
 }
 
@@ -407,27 +408,35 @@ void GuideReader::Parser::Begin(std::string_view head) {
 }
 
 bool GuideReader::Parser::ReadSome(std::size_t bytes) {
+    const std::size_t chunk = std::clamp<std::size_t>(bytes, 4096, kChunk);
     std::size_t read = 0;
     while (!done_ && read < std::max<std::size_t>(bytes, 1)) {
-        char* buffer = nullptr;
         std::string head;
         if (parser_ == nullptr) {
             // The encoding declaration decides how the parser is made.
-            head.resize(kChunk);
-            head.resize(source_->Read(head.data(), head.size()));
+            head.resize(chunk);
+            std::size_t got = 0;
+            while (got < head.size()) {
+                const std::size_t more = source_->Read(head.data() + got, head.size() - got);
+                if (more == 0) {
+                    break;
+                }
+                got += more;
+            }
+            head.resize(got);
             Begin(head);
         }
-        std::size_t got = head.size();
-        buffer = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(kChunk)));
+        auto* buffer = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(chunk)));
         if (buffer == nullptr) {
             Fail("falta memória para ler o guia.");
             done_ = true;
             break;
         }
-        if (parser_ != nullptr && !head.empty()) {
-            std::memcpy(buffer, head.data(), head.size());
+        std::size_t got = head.size();
+        if (got > 0) {
+            std::memcpy(buffer, head.data(), got);
         } else {
-            got = source_->Read(buffer, kChunk);
+            got = source_->Read(buffer, chunk);
         }
         read += got;
         const bool last = got == 0;
@@ -437,12 +446,14 @@ bool GuideReader::Parser::ReadSome(std::size_t bytes) {
                     Fail("o arquivo compactado termina antes do fim.");
                     break;
                 case ByteSource::Failure::TooExpanded:
-                    Fail("o arquivo compactado se expande demais (mais de 200 vezes o seu "
-                         "tamanho, como uma bomba de compactação); a leitura foi interrompida.");
+                    Fail(
+                        "o arquivo compactado se expande demais (mais de 200 vezes o seu "
+                        "tamanho, como uma bomba de compactação); a leitura foi interrompida.");
                     break;
                 case ByteSource::Failure::TooLarge:
-                    Fail("o guia passa do tamanho máximo que o programa lê; a leitura foi "
-                         "interrompida.");
+                    Fail(
+                        "o guia passa do tamanho máximo que o programa lê; a leitura foi "
+                        "interrompida.");
                     break;
                 case ByteSource::Failure::ReadError:
                     Fail("não foi possível ler o arquivo até o fim.");
@@ -628,10 +639,8 @@ void GuideReader::Parser::EndProgramme() {
         stop.reset();
     }
     // The categories in Portuguese when there are any, else all of them.
-    const bool anyPortuguese =
-        std::any_of(categoryEnds_.begin(), categoryEnds_.end(), [](const auto& end) {
-            return end.second;
-        });
+    const bool anyPortuguese = std::any_of(categoryEnds_.begin(), categoryEnds_.end(),
+                                           [](const auto& end) { return end.second; });
     categories_.clear();
     std::size_t from = 0;
     for (const auto& [end, portuguese] : categoryEnds_) {
@@ -642,18 +651,17 @@ void GuideReader::Parser::EndProgramme() {
         }
         from = end;
     }
-    NewProgramme programme{channelId_,
-                           *start_,
-                           stop,
-                           title,
-                           subTitle_.Preferred(),
-                           description_.Preferred(),
-                           onscreenEpisode_.empty() ? std::string_view(episode_)
-                                                    : std::string_view(onscreenEpisode_),
-                           categories_};
+    NewProgramme programme{
+        channelId_,
+        *start_,
+        stop,
+        title,
+        subTitle_.Preferred(),
+        description_.Preferred(),
+        onscreenEpisode_.empty() ? std::string_view(episode_) : std::string_view(onscreenEpisode_),
+        categories_};
     if (!guide_.AddProgramme(programme)) {
-        Skip("programa repetido (mesmo canal, início e título), lido uma vez só", false,
-             itemLine_);
+        Skip("programa repetido (mesmo canal, início e título), lido uma vez só", false, itemLine_);
     }
 }
 

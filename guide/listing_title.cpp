@@ -35,8 +35,8 @@ class Transliteration {
         if (!made_) {
             made_ = true;
             UErrorCode status = U_ZERO_ERROR;
-            transliterator_.reset(icu::Transliterator::createInstance(
-                "Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+            transliterator_.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII",
+                                                                      UTRANS_FORWARD, status));
             if (U_FAILURE(status)) {
                 transliterator_.reset();
             }

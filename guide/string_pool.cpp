@@ -23,8 +23,8 @@ std::uint32_t HashOf(std::string_view text) {
 StringPool::StringPool() : entries_{Entry{"", 0, 0}}, slots_(kFirstSlots, 0) {}
 
 std::size_t StringPool::BytesHeld() const {
-    return blockBytes_ + entries_.capacity() * sizeof(Entry) +
-           slots_.capacity() * sizeof(TextId) + blocks_.capacity() * sizeof(blocks_[0]);
+    return blockBytes_ + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(TextId) +
+           blocks_.capacity() * sizeof(blocks_[0]);
 }
 
 const char* StringPool::Store(std::string_view text) {

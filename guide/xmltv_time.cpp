@@ -17,15 +17,15 @@ struct NamedZone {
 // The abbreviations guides write; ones that name two different offsets
 // around the world (IST, CST in China, AST) are left out.
 constexpr std::array kNamedZones = {
-    NamedZone{"UTC", 0},        NamedZone{"UT", 0},         NamedZone{"GMT", 0},
-    NamedZone{"Z", 0},          NamedZone{"WET", 0},        NamedZone{"WEST", 60},
-    NamedZone{"BST", 60},       NamedZone{"CET", 60},       NamedZone{"CEST", 120},
-    NamedZone{"MET", 60},       NamedZone{"MEST", 120},     NamedZone{"EET", 120},
-    NamedZone{"EEST", 180},     NamedZone{"MSK", 180},      NamedZone{"BRT", -180},
-    NamedZone{"BRST", -120},    NamedZone{"ART", -180},
-    NamedZone{"EST", -300},     NamedZone{"EDT", -240},     NamedZone{"CDT", -300},
-    NamedZone{"MST", -420},     NamedZone{"MDT", -360},     NamedZone{"PST", -480},
-    NamedZone{"PDT", -420},     NamedZone{"AKST", -540},    NamedZone{"HST", -600},
+    NamedZone{"UTC", 0},     NamedZone{"UT", 0},     NamedZone{"GMT", 0},
+    NamedZone{"Z", 0},       NamedZone{"WET", 0},    NamedZone{"WEST", 60},
+    NamedZone{"BST", 60},    NamedZone{"CET", 60},   NamedZone{"CEST", 120},
+    NamedZone{"MET", 60},    NamedZone{"MEST", 120}, NamedZone{"EET", 120},
+    NamedZone{"EEST", 180},  NamedZone{"MSK", 180},  NamedZone{"BRT", -180},
+    NamedZone{"BRST", -120}, NamedZone{"ART", -180}, NamedZone{"EST", -300},
+    NamedZone{"EDT", -240},  NamedZone{"CDT", -300}, NamedZone{"MST", -420},
+    NamedZone{"MDT", -360},  NamedZone{"PST", -480}, NamedZone{"PDT", -420},
+    NamedZone{"AKST", -540}, NamedZone{"HST", -600},
 };
 
 bool IsDigit(char c) {
