@@ -106,13 +106,18 @@ std::size_t Guide::DescribeChannel(std::string_view id, std::vector<std::string>
 }
 
 bool Guide::IsDuplicate(const ProgrammeRecord& record) const {
+    const std::uint64_t key = DuplicateKey(record);
+    const auto upper = static_cast<std::uint32_t>(key >> 32);
     const std::size_t mask = duplicateSlots_.size() - 1;
-    for (std::size_t slot = DuplicateKey(record) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = duplicateSlots_[slot];
-        if (held == 0) {
+    for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+        const DuplicateSlot held = duplicateSlots_[slot];
+        if (held.programme == 0) {
             return false;
         }
-        const ProgrammeRecord& other = programmes_[held - 1];
+        if (held.key != upper) {
+            continue;
+        }
+        const ProgrammeRecord& other = programmes_[held.programme - 1];
         if (other.start == record.start && other.channel == record.channel &&
             other.title == record.title) {
             return true;
@@ -121,27 +126,32 @@ bool Guide::IsDuplicate(const ProgrammeRecord& record) const {
 }
 
 void Guide::RememberForDuplicates(std::uint32_t index) {
+    const std::uint64_t key = DuplicateKey(programmes_[index]);
     const std::size_t mask = duplicateSlots_.size() - 1;
-    std::size_t slot = DuplicateKey(programmes_[index]) & mask;
-    while (duplicateSlots_[slot] != 0) {
+    std::size_t slot = key & mask;
+    while (duplicateSlots_[slot].programme != 0) {
         slot = (slot + 1) & mask;
     }
-    duplicateSlots_[slot] = index + 1;
+    duplicateSlots_[slot] = DuplicateSlot{index + 1, static_cast<std::uint32_t>(key >> 32)};
     if (programmes_.size() * 2 > duplicateSlots_.size()) {
         GrowDuplicateTable();
     }
 }
 
 void Guide::GrowDuplicateTable() {
-    duplicateSlots_.assign(duplicateSlots_.size() * 2, 0);
-    const std::size_t mask = duplicateSlots_.size() - 1;
-    for (std::uint32_t index = 0; index < programmes_.size(); ++index) {
-        std::size_t slot = DuplicateKey(programmes_[index]) & mask;
-        while (duplicateSlots_[slot] != 0) {
+    std::vector<DuplicateSlot> slots(duplicateSlots_.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const DuplicateSlot& held : duplicateSlots_) {
+        if (held.programme == 0) {
+            continue;
+        }
+        std::size_t slot = DuplicateKey(programmes_[held.programme - 1]) & mask;
+        while (slots[slot].programme != 0) {
             slot = (slot + 1) & mask;
         }
-        duplicateSlots_[slot] = index + 1;
+        slots[slot] = held;
     }
+    duplicateSlots_ = std::move(slots);
 }
 
 bool Guide::AddProgramme(const NewProgramme& programme) {
@@ -235,8 +245,8 @@ Programme Guide::ProgrammeAt(std::size_t index) const {
     programme.subTitle = texts_.Text(record.subTitle);
     programme.description = texts_.Text(record.description);
     programme.episode = texts_.Text(record.episode);
-    for (const TextId category : CategoriesOf(record)) {
-        programme.categories.push_back(texts_.Text(category));
+    for (std::size_t at = 0; at < record.categoryCount; ++at) {
+        programme.categories.push_back(texts_.Text(CategoryAt(record, at)));
     }
     return programme;
 }
@@ -263,10 +273,25 @@ Guide::NowAndNext Guide::NowAndNextOn(std::size_t channel, Instant at) const {
     return answer;
 }
 
+void Guide::Expect(std::size_t programmes) {
+    std::size_t slots = duplicateSlots_.size();
+    while (slots < programmes * 2) {
+        slots *= 2;
+    }
+    if (slots != duplicateSlots_.size()) {
+        std::vector<DuplicateSlot> empty(slots);
+        duplicateSlots_.swap(empty);
+        for (std::uint32_t index = 0; index < programmes_.size(); ++index) {
+            RememberForDuplicates(index);
+        }
+    }
+    // A title, a sub-title and a description each, most of them new.
+    texts_.Expect(programmes * 2);
+}
+
 std::size_t Guide::BytesHeld() const {
-    std::size_t bytes = texts_.BytesHeld() + programmes_.capacity() * sizeof(ProgrammeRecord) +
-                        categories_.capacity() * sizeof(TextId) +
-                        duplicateSlots_.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = texts_.BytesHeld() + programmes_.BytesHeld() + categories_.BytesHeld() +
+                        duplicateSlots_.capacity() * sizeof(DuplicateSlot);
     for (const std::vector<std::uint32_t>& list : byChannel_) {
         bytes += sizeof(list) + list.capacity() * sizeof(std::uint32_t);
     }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "guide/block_vector.h"
 #include "guide/string_pool.h"
 
 // A TV guide as read from an XMLTV file: its channels and their programmes,
@@ -102,8 +103,9 @@ class Guide {
     Programme ProgrammeAt(std::size_t index) const;
     const ProgrammeRecord& RecordAt(std::size_t index) const { return programmes_[index]; }
     std::string_view Text(TextId id) const { return texts_.Text(id); }
-    std::span<const TextId> CategoriesOf(const ProgrammeRecord& record) const {
-        return std::span(categories_).subspan(record.firstCategory, record.categoryCount);
+    // The programme's category `at`, below its categoryCount.
+    TextId CategoryAt(const ProgrammeRecord& record, std::size_t at) const {
+        return categories_[record.firstCategory + at];
     }
 
     // The channel's programmes, by number, in order of start (equal starts in
@@ -130,6 +132,9 @@ class Guide {
     // part it reads, so that the guide is in order whenever it is looked at.
     void Settle();
 
+    // Makes room for about this many programmes and their texts.
+    void Expect(std::size_t programmes);
+
     // Bytes held in memory by the guide (texts, records and indexes).
     std::size_t BytesHeld() const;
 
@@ -141,8 +146,8 @@ class Guide {
 
     std::vector<Channel> channels_;
     std::unordered_map<std::string, std::size_t> channelIndex_;
-    std::vector<ProgrammeRecord> programmes_;
-    std::vector<TextId> categories_;
+    BlockVector<ProgrammeRecord> programmes_;
+    BlockVector<TextId> categories_;
     StringPool texts_;
     std::vector<std::vector<std::uint32_t>> byChannel_;
     // Per channel: whether its list has fallen out of order since the last
@@ -153,8 +158,13 @@ class Guide {
     std::vector<std::size_t> settled_;
     std::vector<std::size_t> changed_;
     // Open addressing over programme numbers + 1 (0 marks a free slot), keyed
-    // by channel, start and title.
-    std::vector<std::uint32_t> duplicateSlots_ = std::vector<std::uint32_t>(1024, 0);
+    // by channel, start and title, each with the key's upper bits, so that a
+    // miss seldom looks at a record.
+    struct DuplicateSlot {
+        std::uint32_t programme = 0;
+        std::uint32_t key = 0;
+    };
+    std::vector<DuplicateSlot> duplicateSlots_ = std::vector<DuplicateSlot>(1024);
 };
 
 }  // namespace rolmena::guide

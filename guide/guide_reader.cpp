@@ -24,6 +24,10 @@ constexpr std::size_t kChunk = 256 * 1024;
 constexpr std::size_t kShortTextLimit = 1024;
 constexpr std::size_t kDescriptionLimit = 16 * 1024;
 constexpr std::size_t kNamesPerChannel = 64;
+// What a programme takes in a typical guide, and the most programmes the
+// tables are made ready for before they come.
+constexpr std::uint64_t kBytesPerProgramme = 700;
+constexpr std::uint64_t kMostExpected = std::uint64_t{4} << 20;
 // Entities may expand to this many times the bytes that name them, once they
 // have given this many bytes: no guide needs more, and the "billion laughs"
 // file stops within a millisecond or two.
@@ -31,30 +35,69 @@ constexpr float kEntityAmplification = 100.0f;
 constexpr unsigned long long kEntityAmplificationFrom = 1u << 20;
 
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    const auto byte = static_cast<unsigned char>(c);
+    constexpr std::uint64_t kSpaces =
+        (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+    return byte <= ' ' && ((kSpaces >> byte) & 1) != 0;
 }
 
-// Appends text with every run of white space as one space, none leading, up
-// to `limit` bytes (a few more, cut later at a character's boundary).
-void AppendCollapsed(std::string& out, bool& pendingSpace, const char* text, std::size_t size,
-                     std::size_t limit) {
-    const char* end = text + size;
-    while (text < end && out.size() <= limit) {
-        if (IsSpace(*text)) {
-            pendingSpace = !out.empty();
-            ++text;
-            continue;
-        }
-        const char* run = text;
-        while (text < end && !IsSpace(*text)) {
-            ++text;
-        }
-        if (pendingSpace) {
-            out.push_back(' ');
-            pendingSpace = false;
-        }
-        out.append(run, static_cast<std::size_t>(text - run));
+// Whether the text has white space to collapse: at its ends, other than a
+// single space, or two in a row. Eight bytes at a time, since most texts have
+// none and are looked at only to learn that.
+bool NeedsCollapse(std::string_view text) {
+    if (text.empty()) {
+        return false;
     }
+    if (IsSpace(text.front()) || IsSpace(text.back())) {
+        return true;
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t previousSpace = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        // Any byte below 0x20 (tab, line feed, carriage return and the other
+        // controls): let the careful pass see to it.
+        if (((word - kOnes * 0x20) & ~word & kOnes * 0x80) != 0) {
+            return true;
+        }
+        // The top bit of each byte that is a space, exactly.
+        const std::uint64_t zeroed = word ^ (kOnes * ' ');
+        const std::uint64_t spaces = ~(((zeroed & kLow7) + kLow7) | zeroed | kLow7);
+        if ((spaces & (spaces >> 8)) != 0 || (previousSpace & spaces & 0x80) != 0) {
+            return true;
+        }
+        previousSpace = (spaces >> 63) << 7;  // the last byte's, where the next word's first is
+    }
+    for (bool space = previousSpace != 0; at < text.size(); ++at) {
+        const bool isSpace = text[at] == ' ';
+        if (IsSpace(text[at]) != isSpace || (isSpace && space)) {
+            return true;
+        }
+        space = isSpace;
+    }
+    return false;
+}
+
+// Turns every run of white space into one space, none leading or trailing,
+// in place. Without branches on the bytes: a description has a space every
+// few letters.
+void Collapse(std::string& text) {
+    char* const begin = text.data();
+    char* out = begin;
+    bool previousSpace = true;  // drops the leading ones
+    for (const char c : text) {
+        const bool space = IsSpace(c);
+        *out = space ? ' ' : c;
+        out += !(space && previousSpace);
+        previousSpace = space;
+    }
+    if (out != begin && out[-1] == ' ') {
+        --out;
+    }
+    text.resize(static_cast<std::size_t>(out - begin));
 }
 
 void CutAt(std::string& text, std::size_t limit) {
@@ -198,7 +241,10 @@ int XMLCALL UnknownEncoding(void* /*data*/, const XML_Char* name, XML_Encoding* 
 }
 
 std::string Quoted(const std::filesystem::path& file) {
-    return "\"" + file.string() + "\"";
+    std::string quoted(1, '"');
+    quoted += file.native();
+    quoted += '"';
+    return quoted;
 }
 
 std::string ExpatProblem(XML_Error error) {
@@ -293,13 +339,27 @@ class GuideReader::Parser {
         std::string first;
         std::string portuguese;
         bool hasFirst = false;
+        bool firstIsPortuguese = false;
         bool hasPortuguese = false;
-        void Clear() {
-            first.clear();
-            portuguese.clear();
-            hasFirst = hasPortuguese = false;
+        void Clear() { hasFirst = firstIsPortuguese = hasPortuguese = false; }
+        // Takes the text (leaving `text` with some other string's bytes),
+        // copying nothing in the usual case of one version.
+        void Keep(std::string& text, bool isPortuguese) {
+            if (!hasFirst) {
+                first.swap(text);
+                hasFirst = true;
+                firstIsPortuguese = hasPortuguese = isPortuguese;
+            } else if (isPortuguese && !hasPortuguese) {
+                portuguese.swap(text);
+                hasPortuguese = true;
+            }
         }
-        const std::string& Preferred() const { return hasPortuguese ? portuguese : first; }
+        std::string_view Preferred() const {
+            if (!hasFirst) {
+                return {};
+            }
+            return hasPortuguese && !firstIsPortuguese ? portuguese : first;
+        }
     };
 
     static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
@@ -310,9 +370,11 @@ class GuideReader::Parser {
     }
     static void XMLCALL OnText(void* self, const XML_Char* text, int size) {
         auto* parser = static_cast<Parser*>(self);
-        if (parser->field_ != Field::None && parser->depth_ == parser->fieldDepth_) {
-            AppendCollapsed(parser->text_, parser->pendingSpace_, text,
-                            static_cast<std::size_t>(size), parser->textLimit_);
+        // Texts are kept whole up to four times their longest, since white
+        // space is collapsed only at their end.
+        if (parser->depth_ == parser->fieldDepth_ &&
+            parser->text_.size() < 4 * parser->textLimit_) {
+            parser->text_.append(text, static_cast<std::size_t>(size));
         }
     }
     static int XMLCALL OnExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*,
@@ -354,7 +416,6 @@ class GuideReader::Parser {
     bool fieldPortuguese_ = false;
     bool fieldOnscreen_ = false;
     std::string text_;
-    bool pendingSpace_ = false;
     std::size_t textLimit_ = 0;
 
     std::string channelId_;
@@ -395,7 +456,6 @@ void GuideReader::Parser::Begin(std::string_view head) {
     parser_ = XML_ParserCreate(EncodingOverride(head));
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(parser_, OnText);
     XML_SetUnknownEncodingHandler(parser_, UnknownEncoding, nullptr);
     // No DTD is read, from a file or from anywhere else: the parameter
     // entities and the external subset are never loaded, and an external
@@ -425,6 +485,11 @@ bool GuideReader::Parser::ReadSome(std::size_t bytes) {
             }
             head.resize(got);
             Begin(head);
+            // Room for the programmes a guide of this size usually holds, so
+            // that the tables are not built again and again as it grows.
+            const std::uint64_t guideBytes = source_->FileSize() * (source_->Compressed() ? 8 : 1);
+            guide_.Expect(static_cast<std::size_t>(
+                std::min<std::uint64_t>(guideBytes / kBytesPerProgramme, kMostExpected)));
         }
         auto* buffer = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(chunk)));
         if (buffer == nullptr) {
@@ -514,20 +579,22 @@ void GuideReader::Parser::Start(const XML_Char* name, const XML_Char** attribute
     field_ = Field::None;
     fieldOnscreen_ = false;
     textLimit_ = kShortTextLimit;
+    // The first letter sorts out most of the elements passed over (credits,
+    // icon, rating, date, video) before any comparison.
     if (item_ == Item::Channel) {
         if (std::strcmp(name, "display-name") == 0) {
             field_ = Field::DisplayName;
         }
-    } else if (std::strcmp(name, "title") == 0) {
+    } else if (name[0] == 't' && std::strcmp(name, "title") == 0) {
         field_ = Field::Title;
-    } else if (std::strcmp(name, "sub-title") == 0) {
+    } else if (name[0] == 's' && std::strcmp(name, "sub-title") == 0) {
         field_ = Field::SubTitle;
-    } else if (std::strcmp(name, "desc") == 0) {
+    } else if (name[0] == 'd' && std::strcmp(name, "desc") == 0) {
         field_ = Field::Description;
         textLimit_ = kDescriptionLimit;
-    } else if (std::strcmp(name, "category") == 0) {
+    } else if (name[0] == 'c' && std::strcmp(name, "category") == 0) {
         field_ = Field::Category;
-    } else if (std::strcmp(name, "episode-num") == 0) {
+    } else if (name[0] == 'e' && std::strcmp(name, "episode-num") == 0) {
         const XML_Char* system = Attribute(attributes, "system");
         // The format's default system is the one shown on screen.
         fieldOnscreen_ = system == nullptr || std::strcmp(system, "onscreen") == 0;
@@ -539,7 +606,9 @@ void GuideReader::Parser::Start(const XML_Char* name, const XML_Char** attribute
         fieldDepth_ = depth_;
         fieldPortuguese_ = IsPortuguese(attributes);
         text_.clear();
-        pendingSpace_ = false;
+        // Text is looked at only inside the elements kept, so expat does not
+        // hand over the indentation and the elements passed over.
+        XML_SetCharacterDataHandler(parser_, OnText);
     }
 }
 
@@ -562,17 +631,11 @@ void GuideReader::Parser::StartProgramme(const XML_Char** attributes) {
 }
 
 void GuideReader::Parser::EndField() {
+    XML_SetCharacterDataHandler(parser_, nullptr);
+    if (NeedsCollapse(text_)) {
+        Collapse(text_);
+    }
     CutAt(text_, textLimit_);
-    const auto keep = [this](Versions& versions) {
-        if (!versions.hasFirst) {
-            versions.first = text_;
-            versions.hasFirst = true;
-        }
-        if (fieldPortuguese_ && !versions.hasPortuguese) {
-            versions.portuguese = text_;
-            versions.hasPortuguese = true;
-        }
-    };
     if (text_.empty()) {
         field_ = Field::None;
         return;
@@ -584,13 +647,13 @@ void GuideReader::Parser::EndField() {
             }
             break;
         case Field::Title:
-            keep(title_);
+            title_.Keep(text_, fieldPortuguese_);
             break;
         case Field::SubTitle:
-            keep(subTitle_);
+            subTitle_.Keep(text_, fieldPortuguese_);
             break;
         case Field::Description:
-            keep(description_);
+            description_.Keep(text_, fieldPortuguese_);
             break;
         case Field::Category:
             if (categoryEnds_.size() < 64) {
@@ -626,7 +689,7 @@ void GuideReader::Parser::EndProgramme() {
         Skip("programa com horário de início inválido", true, itemLine_);
         return;
     }
-    const std::string& title = title_.Preferred();
+    const std::string_view title = title_.Preferred();
     if (title.empty()) {
         Skip("programa sem título", true, itemLine_);
         return;

@@ -20,10 +20,12 @@ std::uint32_t HashOf(std::string_view text) {
 
 }  // namespace
 
-StringPool::StringPool() : entries_{Entry{"", 0, 0}}, slots_(kFirstSlots, 0) {}
+StringPool::StringPool() : slots_(kFirstSlots, Slot{kNoText, 0}) {
+    entries_.push_back(Entry{"", 0});
+}
 
 std::size_t StringPool::BytesHeld() const {
-    return blockBytes_ + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(TextId) +
+    return blockBytes_ + entries_.BytesHeld() + slots_.capacity() * sizeof(Slot) +
            blocks_.capacity() * sizeof(blocks_[0]);
 }
 
@@ -31,15 +33,16 @@ const char* StringPool::Store(std::string_view text) {
     // A text longer than a quarter block gets a block of its own, so that
     // blocks waste little at their ends.
     if (text.size() > kBlockSize / 4) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        blocks_.push_back(AllocatePopulated(text.size()));
         blockBytes_ += text.size();
-        std::memcpy(blocks_.back().get(), text.data(), text.size());
-        return blocks_.back().get();
+        auto* stored = static_cast<char*>(blocks_.back().get());
+        std::memcpy(stored, text.data(), text.size());
+        return stored;
     }
     if (text.size() > left_) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        blocks_.push_back(AllocatePopulated(kBlockSize));
         blockBytes_ += kBlockSize;
-        free_ = blocks_.back().get();
+        free_ = static_cast<char*>(blocks_.back().get());
         left_ = kBlockSize;
     }
     char* stored = free_;
@@ -57,34 +60,45 @@ TextId StringPool::Intern(std::string_view text) {
     const std::uint32_t hash = HashOf(text);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const TextId id = slots_[slot];
-        if (id == kNoText) {
+        const Slot held = slots_[slot];
+        if (held.id == kNoText) {
             const auto newId = static_cast<TextId>(entries_.size());
-            entries_.push_back(Entry{Store(text), static_cast<std::uint32_t>(text.size()), hash});
-            slots_[slot] = newId;
+            entries_.push_back(Entry{Store(text), text.size()});
+            slots_[slot] = Slot{newId, hash};
             // At most half full, so that a miss ends soon.
             if (entries_.size() * 2 > slots_.size()) {
                 GrowTable();
             }
             return newId;
         }
-        const Entry& entry = entries_[id];
-        if (entry.hash == hash && entry.size == text.size() &&
-            std::memcmp(entry.data, text.data(), text.size()) == 0) {
-            return id;
+        if (held.hash == hash) {
+            const Entry& entry = entries_[held.id];
+            if (entry.size == text.size() &&
+                std::memcmp(entry.data, text.data(), text.size()) == 0) {
+                return held.id;
+            }
         }
     }
 }
 
+void StringPool::Expect(std::size_t texts) {
+    while (slots_.size() < texts * 2) {
+        GrowTable();
+    }
+}
+
 void StringPool::GrowTable() {
-    std::vector<TextId> slots(slots_.size() * 2, kNoText);
+    std::vector<Slot> slots(slots_.size() * 2, Slot{kNoText, 0});
     const std::size_t mask = slots.size() - 1;
-    for (TextId id = 1; id < entries_.size(); ++id) {
-        std::size_t slot = entries_[id].hash & mask;
-        while (slots[slot] != kNoText) {
+    for (const Slot& held : slots_) {
+        if (held.id == kNoText) {
+            continue;
+        }
+        std::size_t slot = held.hash & mask;
+        while (slots[slot].id != kNoText) {
             slot = (slot + 1) & mask;
         }
-        slots[slot] = id;
+        slots[slot] = held;
     }
     slots_ = std::move(slots);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "guide/block_vector.h"
+
 namespace rolmena::guide {
 
 // A text of the guide, by its number in the guide's pool. Equal texts share
@@ -31,6 +33,8 @@ class StringPool {
         const Entry& entry = entries_[id];
         return {entry.data, entry.size};
     }
+    // Makes the table ready for about this many texts.
+    void Expect(std::size_t texts);
     // Distinct texts, the empty one included.
     std::size_t Count() const { return entries_.size(); }
     // Bytes held for the texts and their table.
@@ -39,20 +43,24 @@ class StringPool {
   private:
     struct Entry {
         const char* data;
-        std::uint32_t size;
-        std::uint32_t hash;
+        std::size_t size;
     };
     const char* Store(std::string_view text);
     void GrowTable();
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<PopulatedBlock> blocks_;
     std::size_t blockBytes_ = 0;
     char* free_ = nullptr;
     std::size_t left_ = 0;
-    std::vector<Entry> entries_;
+    BlockVector<Entry> entries_;
     // Open addressing, a power of two long; 0 marks a free slot, since the
-    // empty text (number 0) is never looked up through the table.
-    std::vector<TextId> slots_;
+    // empty text (number 0) is never looked up through the table. Each slot
+    // keeps its text's hash, so that a miss seldom looks at a text.
+    struct Slot {
+        TextId id;
+        std::uint32_t hash;
+    };
+    std::vector<Slot> slots_;
 };
 
 }  // namespace rolmena::guide

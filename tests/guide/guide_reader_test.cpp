@@ -76,6 +76,27 @@ TEST_F(GuideReaderTest, KeepsAProgrammeOnceHoweverItsSpacesAreWritten) {
     EXPECT_TRUE(read.report.ProblemLines("x").empty());
 }
 
+TEST_F(GuideReaderTest, CollapsesWhiteSpaceWhereverItFalls) {
+    // Texts are checked eight bytes at a time: a double space or a tab at
+    // every place within and across those eight.
+    std::string body;
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < 20; ++at) {
+        for (const char* gap : {"  ", "\t", " \n ", "\r\n"}) {
+            std::string letters = "abcdefghijklmnopqrstuvwxyz";
+            expected.push_back(letters.substr(0, at + 1) + " " + letters.substr(at + 1));
+            body += "<programme channel=\"c" + std::to_string(expected.size()) +
+                    "\" start=\"20240101100000\"><title>" + letters.substr(0, at + 1) + gap +
+                    letters.substr(at + 1) + "</title></programme>\n";
+        }
+    }
+    const GuideRead read = ReadXml(body);
+    ASSERT_EQ(read.guide.ProgrammeCount(), expected.size());
+    for (std::size_t at = 0; at < expected.size(); ++at) {
+        EXPECT_EQ(read.guide.ProgrammeAt(at).title, expected[at]);
+    }
+}
+
 TEST_F(GuideReaderTest, ReadsNamedZonesAndSkipsUnknownAttributes) {
     const GuideRead read = ReadGuideFile(RealGuide("xmltv-attrs.xml"));
     EXPECT_EQ(read.report.status, ReadStatus::Clean);
