@@ -84,6 +84,7 @@ std::size_t Guide::ChannelFor(std::string_view id) {
         byChannel_.emplace_back();
         unsorted_.push_back(false);
         touched_.push_back(false);
+        hashed_.push_back(false);
         settled_.push_back(0);
     }
     return where->second;
@@ -105,7 +106,41 @@ std::size_t Guide::DescribeChannel(std::string_view id, std::vector<std::string>
     return index;
 }
 
-bool Guide::IsDuplicate(const ProgrammeRecord& record) const {
+bool Guide::IsDuplicate(const ProgrammeRecord& record) {
+    // The most programmes of one start looked through at the end of a list;
+    // past that, the table is quicker.
+    constexpr std::size_t kMostAlike = 16;
+    const std::size_t channel = record.channel;
+    const std::vector<std::uint32_t>& list = byChannel_[channel];
+    if (!hashed_[channel]) {
+        if (list.empty() || record.start > programmes_[list.back()].start) {
+            return false;
+        }
+        if (record.start == programmes_[list.back()].start) {
+            std::size_t looked = 0;
+            for (auto at = list.rbegin(); at != list.rend() && looked < kMostAlike;
+                 ++at, ++looked) {
+                const ProgrammeRecord& other = programmes_[*at];
+                if (other.start != record.start) {
+                    return false;
+                }
+                if (other.title == record.title) {
+                    return true;
+                }
+            }
+            if (looked < kMostAlike) {
+                return false;
+            }
+        }
+        hashed_[channel] = true;
+        for (const std::uint32_t index : list) {
+            RememberForDuplicates(index);
+        }
+    }
+    return InDuplicateTable(record);
+}
+
+bool Guide::InDuplicateTable(const ProgrammeRecord& record) const {
     const std::uint64_t key = DuplicateKey(record);
     const auto upper = static_cast<std::uint32_t>(key >> 32);
     const std::size_t mask = duplicateSlots_.size() - 1;
@@ -133,13 +168,13 @@ void Guide::RememberForDuplicates(std::uint32_t index) {
         slot = (slot + 1) & mask;
     }
     duplicateSlots_[slot] = DuplicateSlot{index + 1, static_cast<std::uint32_t>(key >> 32)};
-    if (programmes_.size() * 2 > duplicateSlots_.size()) {
+    if (++duplicateCount_ * 2 > duplicateSlots_.size()) {
         GrowDuplicateTable();
     }
 }
 
 void Guide::GrowDuplicateTable() {
-    std::vector<DuplicateSlot> slots(duplicateSlots_.size() * 2);
+    FixedArray<DuplicateSlot> slots(duplicateSlots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
     for (const DuplicateSlot& held : duplicateSlots_) {
         if (held.programme == 0) {
@@ -166,8 +201,8 @@ bool Guide::AddProgramme(const NewProgramme& programme) {
         record.stop = programme.stop->time_since_epoch().count();
         record.stopKind = StopKind::Given;
     }
-    record.subTitle = texts_.Intern(programme.subTitle);
-    record.description = texts_.Intern(programme.description);
+    record.subTitle = texts_.Add(programme.subTitle);
+    record.description = texts_.Add(programme.description);
     record.episode = texts_.Intern(programme.episode);
     record.firstCategory = static_cast<std::uint32_t>(categories_.size());
     const std::size_t categoryCount = std::min<std::size_t>(
@@ -179,7 +214,9 @@ bool Guide::AddProgramme(const NewProgramme& programme) {
 
     const auto index = static_cast<std::uint32_t>(programmes_.size());
     programmes_.push_back(record);
-    RememberForDuplicates(index);
+    if (hashed_[record.channel]) {
+        RememberForDuplicates(index);
+    }
 
     std::vector<std::uint32_t>& list = byChannel_[record.channel];
     if (!list.empty() && programmes_[list.back()].start > record.start) {
@@ -274,24 +311,14 @@ Guide::NowAndNext Guide::NowAndNextOn(std::size_t channel, Instant at) const {
 }
 
 void Guide::Expect(std::size_t programmes) {
-    std::size_t slots = duplicateSlots_.size();
-    while (slots < programmes * 2) {
-        slots *= 2;
-    }
-    if (slots != duplicateSlots_.size()) {
-        std::vector<DuplicateSlot> empty(slots);
-        duplicateSlots_.swap(empty);
-        for (std::uint32_t index = 0; index < programmes_.size(); ++index) {
-            RememberForDuplicates(index);
-        }
-    }
-    // A title, a sub-title and a description each, most of them new.
-    texts_.Expect(programmes * 2);
+    // Titles, episodes and categories are looked up; a guide repeats them
+    // often, so there are a few for each programme at most.
+    texts_.Expect(programmes / 4);
 }
 
 std::size_t Guide::BytesHeld() const {
     std::size_t bytes = texts_.BytesHeld() + programmes_.BytesHeld() + categories_.BytesHeld() +
-                        duplicateSlots_.capacity() * sizeof(DuplicateSlot);
+                        duplicateSlots_.BytesHeld();
     for (const std::vector<std::uint32_t>& list : byChannel_) {
         bytes += sizeof(list) + list.capacity() * sizeof(std::uint32_t);
     }

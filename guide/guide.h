@@ -134,13 +134,16 @@ class Guide {
 
     // Makes room for about this many programmes and their texts.
     void Expect(std::size_t programmes);
+    // Brings the table slot of a text that is about to be added nearer.
+    void PrefetchText(std::string_view text) const { texts_.Prefetch(text); }
 
     // Bytes held in memory by the guide (texts, records and indexes).
     std::size_t BytesHeld() const;
 
   private:
     std::size_t ChannelFor(std::string_view id);
-    bool IsDuplicate(const ProgrammeRecord& record) const;
+    bool IsDuplicate(const ProgrammeRecord& record);
+    bool InDuplicateTable(const ProgrammeRecord& record) const;
     void RememberForDuplicates(std::uint32_t index);
     void GrowDuplicateTable();
 
@@ -157,14 +160,19 @@ class Guide {
     std::vector<bool> touched_;
     std::vector<std::size_t> settled_;
     std::vector<std::size_t> changed_;
-    // Open addressing over programme numbers + 1 (0 marks a free slot), keyed
-    // by channel, start and title, each with the key's upper bits, so that a
-    // miss seldom looks at a record.
+    // Duplicates are found by looking at the programmes of the same start at
+    // the end of their channel's list while a channel comes in order, which
+    // is how files are written; a channel that comes out of order is looked
+    // up from then on in a table: open addressing over programme numbers + 1
+    // (0 marks a free slot), keyed by channel, start and title, each with the
+    // key's upper bits, so that a miss seldom looks at a record.
+    std::vector<bool> hashed_;
+    std::size_t duplicateCount_ = 0;
     struct DuplicateSlot {
         std::uint32_t programme = 0;
         std::uint32_t key = 0;
     };
-    std::vector<DuplicateSlot> duplicateSlots_ = std::vector<DuplicateSlot>(1024);
+    FixedArray<DuplicateSlot> duplicateSlots_ = FixedArray<DuplicateSlot>(1024);
 };
 
 }  // namespace rolmena::guide

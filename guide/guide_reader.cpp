@@ -647,6 +647,7 @@ void GuideReader::Parser::EndField() {
             }
             break;
         case Field::Title:
+            guide_.PrefetchText(text_);
             title_.Keep(text_, fieldPortuguese_);
             break;
         case Field::SubTitle:

@@ -9,23 +9,22 @@ namespace rolmena::guide {
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kBlockSize = kHugePage;
 constexpr std::size_t kFirstSlots = 1024;
-
-std::uint32_t HashOf(std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    // A zero hash never marks anything, but the lower bits pick the slot.
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
 
 }  // namespace
 
-StringPool::StringPool() : slots_(kFirstSlots, Slot{kNoText, 0}) {
+std::uint32_t StringPool::HashOf(std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+StringPool::StringPool() : slots_(kFirstSlots) {
     entries_.push_back(Entry{"", 0});
 }
 
 std::size_t StringPool::BytesHeld() const {
-    return blockBytes_ + entries_.BytesHeld() + slots_.capacity() * sizeof(Slot) +
+    return blockBytes_ + entries_.BytesHeld() + slots_.BytesHeld() +
            blocks_.capacity() * sizeof(blocks_[0]);
 }
 
@@ -50,6 +49,16 @@ const char* StringPool::Store(std::string_view text) {
     free_ += text.size();
     left_ -= text.size();
     return stored;
+}
+
+TextId StringPool::Add(std::string_view text) {
+    if (text.empty()) {
+        return kNoText;
+    }
+    text = text.substr(0, std::numeric_limits<std::uint32_t>::max());
+    const auto id = static_cast<TextId>(entries_.size());
+    entries_.push_back(Entry{Store(text), text.size()});
+    return id;
 }
 
 TextId StringPool::Intern(std::string_view text) {
@@ -82,13 +91,21 @@ TextId StringPool::Intern(std::string_view text) {
 }
 
 void StringPool::Expect(std::size_t texts) {
-    while (slots_.size() < texts * 2) {
-        GrowTable();
+    std::size_t size = slots_.size();
+    while (size < texts * 2) {
+        size *= 2;
+    }
+    if (size != slots_.size()) {
+        Rehash(size);
     }
 }
 
 void StringPool::GrowTable() {
-    std::vector<Slot> slots(slots_.size() * 2, Slot{kNoText, 0});
+    Rehash(slots_.size() * 2);
+}
+
+void StringPool::Rehash(std::size_t size) {
+    FixedArray<Slot> slots(size);
     const std::size_t mask = slots.size() - 1;
     for (const Slot& held : slots_) {
         if (held.id == kNoText) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -10,14 +11,17 @@
 
 namespace rolmena::guide {
 
-// A text of the guide, by its number in the guide's pool. Equal texts share
-// one number, so a title repeated a thousand times is kept once.
+// A text of the guide, by its number in the guide's pool. Texts interned
+// share one number when equal, so a title repeated a thousand times is kept
+// once.
 using TextId = std::uint32_t;
 // The empty text.
 inline constexpr TextId kNoText = 0;
 
-// Texts kept once each, in large blocks that never move: a text's view stays
-// valid for the pool's life, however much is added after it.
+// The guide's texts, in large blocks that never move: a text's view stays
+// valid for the pool's life, however much is added after it. Short texts that
+// repeat (titles, categories) are interned; long ones seldom repeated
+// (descriptions) are added as they are.
 class StringPool {
   public:
     StringPool();
@@ -29,24 +33,36 @@ class StringPool {
     // The number of the text, adding it when it is new. Texts longer than
     // 4 GiB are not kept whole; the reader never hands in such a text.
     TextId Intern(std::string_view text);
+    // The number of a text kept as it is, without looking for an equal one:
+    // for long texts seldom repeated, where the look-up would cost a trip to
+    // memory each and save little.
+    TextId Add(std::string_view text);
     std::string_view Text(TextId id) const {
         const Entry& entry = entries_[id];
         return {entry.data, entry.size};
     }
     // Makes the table ready for about this many texts.
     void Expect(std::size_t texts);
+    // Brings the table slot where the text would be looked up nearer, so
+    // that interning it a little later does not wait for the memory.
+    void Prefetch(std::string_view text) const {
+        __builtin_prefetch(&slots_[HashOf(text) & (slots_.size() - 1)]);
+    }
     // Distinct texts, the empty one included.
     std::size_t Count() const { return entries_.size(); }
     // Bytes held for the texts and their table.
     std::size_t BytesHeld() const;
 
   private:
+    static std::uint32_t HashOf(std::string_view text);
+
     struct Entry {
         const char* data;
         std::size_t size;
     };
     const char* Store(std::string_view text);
     void GrowTable();
+    void Rehash(std::size_t size);
 
     std::vector<PopulatedBlock> blocks_;
     std::size_t blockBytes_ = 0;
@@ -60,7 +76,7 @@ class StringPool {
         TextId id;
         std::uint32_t hash;
     };
-    std::vector<Slot> slots_;
+    FixedArray<Slot> slots_;
 };
 
 }  // namespace rolmena::guide
