@@ -26,7 +26,18 @@ using PopulatedBlock = std::unique_ptr<void, Unmap>;
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-inline PopulatedBlock AllocatePopulated(std::size_t bytes) {
+// `eager` asks for the pages at once, on huge pages where it can; a block
+// asked for lazily gets its pages as they are first touched, so that a small
+// guide costs only what it uses.
+inline PopulatedBlock AllocatePopulated(std::size_t bytes, bool eager = true) {
+    if (!eager) {
+        void* memory =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return PopulatedBlock(memory, Unmap{bytes});
+    }
     if (bytes < kHugePage / 2) {
         void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -98,7 +109,9 @@ class BlockVector {
 
     void push_back(const T& value) {
         if ((size_ & (kBlock - 1)) == 0) {
-            blocks_.push_back(AllocatePopulated(kBlock * sizeof(T)));
+            // The first block fills as it is used; a guide that needs a second
+            // is a large one.
+            blocks_.push_back(AllocatePopulated(kBlock * sizeof(T), !blocks_.empty()));
         }
         ::new (Block(size_) + (size_ & (kBlock - 1))) T(value);
         ++size_;

@@ -39,7 +39,7 @@ const char* StringPool::Store(std::string_view text) {
         return stored;
     }
     if (text.size() > left_) {
-        blocks_.push_back(AllocatePopulated(kBlockSize));
+        blocks_.push_back(AllocatePopulated(kBlockSize, !blocks_.empty()));
         blockBytes_ += kBlockSize;
         free_ = static_cast<char*>(blocks_.back().get());
         left_ = kBlockSize;
