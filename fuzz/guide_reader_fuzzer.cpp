@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         guide.ProgrammeCount() != 0) {
         __builtin_trap();
     }
-    const rolmena::guide::CatalogueMatcher matcher(rolmena::DefaultChannelList());
+    static const rolmena::guide::CatalogueMatcher matcher(rolmena::DefaultChannelList());
     for (std::size_t channel = 0; channel < guide.Channels().size(); ++channel) {
         if (const auto entry = matcher.Match(guide.Channels()[channel])) {
             if (*entry == 0 || *entry >= rolmena::DefaultChannelList().size()) {
