@@ -116,32 +116,31 @@ std::string Wrapped(std::string_view text, std::size_t indent) {
 }
 
 int PrintHelp(const std::vector<std::string>&) {
-    std::string help =
-        "Uso: rolmena [OPÇÃO]\n\n" +
-        Wrapped(
-            "Programação de TV e compromissos de cada pessoa da casa. Sem opções, abre a "
-            "janela do programa; cada opção abaixo responde no terminal e termina sem abrir "
-            "janela.",
-            0) +
-        "\n\nOpções:\n";
+    std::string help = "Uso: rolmena [OPÇÃO]\n\n";
+    help += Wrapped(
+        "Programação de TV e compromissos de cada pessoa da casa. Sem opções, abre a janela do "
+        "programa; cada opção abaixo responde no terminal e termina sem abrir janela.",
+        0);
+    help += "\n\nOpções:\n";
     std::size_t column = 0;
     for (const TerminalOption& option : kOptions) {
         column = std::max(column, Width(Synopsis(option)));
     }
-    column += 4;
+    column += 2 + 2;  // the indent, and the space before the descriptions
     for (const TerminalOption& option : kOptions) {
-        const std::string synopsis = "  " + Synopsis(option);
+        const std::string synopsis = Synopsis(option);
+        help.append(2, ' ');
         help += synopsis;
-        help.append(column - Width(synopsis), ' ');
+        help.append(column - 2 - Width(synopsis), ' ');
         help += Wrapped(option.description, column);
         help += '\n';
     }
-    help += "\n" +
-            Wrapped(
-                "A janela aceita também as opções do Qt, como -platform NOME, -style NOME e "
-                "-display TELA.",
-                0) +
-            "\n";
+    help += '\n';
+    help += Wrapped(
+        "A janela aceita também as opções do Qt, como -platform NOME, -style NOME e -display "
+        "TELA.",
+        0);
+    help += '\n';
     std::fputs(help.c_str(), stdout);
     return 0;
 }
