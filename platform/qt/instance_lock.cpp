@@ -216,12 +216,19 @@ int OpenLockFile(const fs::path& file) {
         }
         const int fd =
             ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-        if (fd >= 0 || errno != EACCES) {
+        if (fd >= 0) {
             return fd;
         }
-        // A file this user owns but cannot read or write (a mode of 000)
-        // gets back the permissions a lock file has.
-        if (::chmod(file.c_str(), 0644) != 0) {
+        if (errno == ELOOP || errno == EISDIR) {
+            continue;  // made a link or a directory meanwhile: cleared above
+        }
+        if (errno != EACCES) {
+            return -1;
+        }
+        // A file this user cannot read or write: given back the permissions
+        // of a lock file when it is the user's, removed otherwise (the user's
+        // folder allows that), as it holds nothing worth keeping.
+        if (::chmod(file.c_str(), 0644) != 0 && ::unlink(file.c_str()) != 0) {
             return -1;
         }
     }
