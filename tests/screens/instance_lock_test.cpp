@@ -90,6 +90,37 @@ class WaitingCopy {
     pid_t pid_;
 };
 
+// Sets an environment variable for one test, and puts it back afterwards.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
+        Set(value);
+    }
+    ~ScopedEnvironment() {
+        if (wasSet_) {
+            qputenv(name_, previous_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    // An empty value unsets it.
+    void Set(const QByteArray& value) {
+        if (value.isEmpty()) {
+            qunsetenv(name_);
+        } else {
+            qputenv(name_, value);
+        }
+    }
+
+  private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray previous_;
+};
+
 // What a lock file can hold after a crash, a power cut or a hand edit.
 struct LeftBehind {
     const char* what;
@@ -247,8 +278,7 @@ TEST(InstanceLock, WithoutTheSystemsLockTheFileIsJudgedByWhoItNames) {
 TEST(InstanceLock, ARunningCopyBringsItsWindowToTheFront) {
     testing::TempDir runtime;
     fs::permissions(runtime.Path(), fs::perms::owner_all);
-    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());
     const fs::path data = runtime.Path() / "data";
 
     QWidget screen;
@@ -294,30 +324,24 @@ TEST(InstanceLock, ARunningCopyBringsItsWindowToTheFront) {
     // Gone with the running copy.
     EXPECT_FALSE(AskRunningCopyToShowItself(data));
     EXPECT_TRUE(fs::is_empty(runtime.Path()));
-    qputenv("XDG_RUNTIME_DIR", previous);
 }
 
 // The socket lives where only the user can reach it, or nowhere.
 TEST(InstanceLock, NoSocketOutsideAPrivateRuntimeFolder) {
     testing::TempDir runtime;
-    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", {});
     fs::permissions(runtime.Path(), fs::perms::owner_all | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
     for (const QByteArray& folder :
          {QByteArray(runtime.Path().c_str()), QByteArray("relative"), QByteArray()}) {
         SCOPED_TRACE(folder.toStdString());
-        if (folder.isEmpty()) {
-            qunsetenv("XDG_RUNTIME_DIR");
-        } else {
-            qputenv("XDG_RUNTIME_DIR", folder);
-        }
+        runtimeFolder.Set(folder);
         EXPECT_TRUE(RunningCopySocket(runtime.Path() / "data").isEmpty());
         const ShowRequests requests(runtime.Path() / "data", [] { return true; });
         EXPECT_FALSE(requests.Listening());
     }
     EXPECT_TRUE(fs::is_empty(runtime.Path()));
-    qputenv("XDG_RUNTIME_DIR", previous);
 }
 
 // Waits until the running copy listens for later starts.
