@@ -1,8 +1,6 @@
 #include "app/check_guide_command.h"
 
-#include <QCommandLineParser>
 #include <QDateTime>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,9 +78,8 @@ void PrintProgrammes(const guide::Guide& guide) {
 
 }  // namespace
 
-int CheckGuideFromCommandLine(const QCommandLineParser& parser) {
-    const std::filesystem::path file(
-        QFile::encodeName(parser.value(QStringLiteral("check-guide"))).toStdString());
+int CheckGuideFromCommandLine(const std::vector<std::string>& arguments) {
+    const std::filesystem::path file(arguments.at(0));
     const guide::GuideRead read = guide::ReadGuideFile(file);
     if (read.report.status == guide::ReadStatus::Unreadable) {
         std::fprintf(stderr, "%s\n", read.report.failure.value_or("").c_str());

@@ -19,6 +19,9 @@ struct Outcome {
 class CheckGuideCommandTest : public ::testing::Test {
   protected:
     Outcome Check(const std::filesystem::path& file) {
+        return Run({"--check-guide", QString::fromStdString(file.string())});
+    }
+    Outcome Run(const QStringList& arguments) {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home_.Path().string()));
@@ -29,8 +32,7 @@ class CheckGuideCommandTest : public ::testing::Test {
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(ROLMENA_BINARY),
-                      {"--check-guide", QString::fromStdString(file.string())});
+        program.start(QStringLiteral(ROLMENA_BINARY), arguments);
         EXPECT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         return {program.exitCode(), program.readAllStandardOutput().toStdString(),
@@ -108,6 +110,9 @@ TEST_F(CheckGuideCommandTest, EndsWithOneWhenTheFileCannotBeRead) {
     EXPECT_EQ(missing.err, "Não foi possível abrir o arquivo \"" +
                                (home_.Path() / "nenhum.xml").string() +
                                "\": No such file or directory\n");
+    const Outcome noFile = Run({"--check-guide"});
+    EXPECT_EQ(noFile.exitCode, 2);
+    EXPECT_EQ(noFile.err, "Uso: rolmena --check-guide ARQUIVO\n");
     const Outcome notAGuide = Check(Write("feed.xml", "<rss/>"));
     EXPECT_EQ(notAGuide.exitCode, 1);
     EXPECT_EQ(notAGuide.err, "\"" + (home_.Path() / "feed.xml").string() +
