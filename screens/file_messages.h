@@ -6,6 +6,7 @@
 
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
+#include "core/durable_file.h"
 #include "platform/dialogs.h"
 
 // The boxes that tell the user a data file could not be read or written, and
@@ -26,8 +27,9 @@ Message CannotWriteMessage(const FileError& error);
 Message LeaveWithoutSavingQuestion(const FileError& error);
 // A name from a hand-edited people file that cannot name a file.
 Message UnsafeNameMessage(const UnsafeNameError& error);
-// A file that did not read back cleanly, and where its copy is kept.
-Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
+// A file that did not read back cleanly, and where its copy is kept: one made
+// now, or one kept before with the same bytes.
+Message DamagedFileMessage(const std::filesystem::path& file, const CopyAside& copy);
 
 // What a failed save does.
 enum class OnFailure {

@@ -41,7 +41,8 @@ KeptFile::~KeptFile() {
 bool KeptFile::Open() {
     try {
         if (!load_() && !run_.keptAside_.contains(path_)) {
-            const std::filesystem::path copy = KeepCopyAside(path_);
+            // The same damage seen in an earlier run keeps the copy made then.
+            const CopyAside copy = KeepCopyAside(path_);
             run_.keptAside_.insert(path_);
             run_.dialogs_.MessageBox(DamagedFileMessage(path_, copy));
         }

@@ -28,6 +28,11 @@ packages=(
   # time zone database
   libical-dev
   tzdata
+  # Reading TV guides (XMLTV) as they stream, plain or gzipped, and turning
+  # their titles into the listing's code page
+  libexpat1-dev
+  zlib1g-dev
+  libicu-dev
 )
 
 if [ "${1:-}" = "--tests" ]; then
