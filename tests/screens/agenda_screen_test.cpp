@@ -229,6 +229,68 @@ TEST_F(AgendaScreenTest, ADayAlreadyPastAsksWhetherItIsNextYears) {
     EXPECT_TRUE(dialogs_.ScriptUsedUp());
 }
 
+// An entry given from elsewhere than the selectors (a programme guide, say)
+// meets the same check, questions and refusals as "Normal" and "Especial",
+// and leaves the programme text as the user typed it.
+TEST_F(AgendaScreenTest, AnEntryGivenFromElsewhereFollowsTheSameRules) {
+    clock_.Set(At(2026y / 12 / 13, 14, 7));
+    OpenAgendaFor("Ana");
+    TypeProgramme("Meu texto");
+    const Message question{"Já passou este dia! Refere-se ao próximo ano?", Buttons::YesNo,
+                           Icon::Question, "Horário passado"};
+    struct Case {
+        const char* label;
+        EntryRequest request;
+        std::vector<Answer> answers;
+        std::vector<Message> shown;
+        bool added;
+    };
+    const Case cases[] = {
+        {"a time that has passed today",
+         {.month = 12, .day = 13, .hour = 14, .minute = 5, .programme = "Cedo"},
+         {},
+         {{"Já passou este horário! Reveja-o.", Buttons::Ok, Icon::None, "Horário passado"}},
+         false},
+        {"29 February of a next year without it",
+         {.month = 2, .day = 29, .hour = 20, .programme = "Bissexto"},
+         {Answer::Yes},
+         {question, {"Esta data não existe! Reveja-a.", Buttons::Ok, Icon::None, "Correção"}},
+         false},
+        {"a programme the file cannot keep",
+         {.month = 12, .day = 20, .hour = 20, .programme = "O \"Show\""},
+         {},
+         {{"O programa não pode conter aspas (\")! Reveja-o.", Buttons::Ok, Icon::None,
+           "Correção"}},
+         false},
+        {"a day already past, next year's",
+         {.month = 12,
+          .day = 12,
+          .hour = 20,
+          .channel = 32,
+          .programme = "Show",
+          .kind = EntryKind::Special},
+         {Answer::Yes},
+         {question},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs_.ClearRecord();
+        for (const Answer answer : c.answers) {
+            dialogs_.QueueAnswer(answer);
+        }
+        EXPECT_EQ(agenda()->AddEntry(c.request), c.added);
+        EXPECT_EQ(dialogs_.Shown(), c.shown);
+        EXPECT_TRUE(dialogs_.ScriptUsedUp());
+        EXPECT_EQ(ListingLines().size(), c.added ? 1 : 0);
+        EXPECT_EQ(Enabled(AgendaScreen::kExcluir), c.added);
+        EXPECT_EQ(Enabled("Impressão"), c.added);
+        EXPECT_EQ(Control<QLineEdit>(agenda(), AgendaScreen::kProgramme)->text(), "Meu texto");
+        EXPECT_TRUE(Enabled(AgendaScreen::kNormal));
+    }
+    EXPECT_EQ(ListingLines()[0], Line("DEZ 12 DOM  -  20:00  -  32  -  ", "SHOW", "27DOME"));
+}
+
 TEST_F(AgendaScreenTest, ATimeAlreadyPastTodayIsRefused) {
     clock_.Set(At(2026y / 12 / 13, 14, 7));
     OpenAgendaFor("Ana");

@@ -516,6 +516,33 @@ TEST_F(ChannelEditorTest, TheSessionEndingWhileTheEditorIsOpenKeepsTheChanges) {
     EXPECT_EQ(written.back(), "099 - Noventa e Nove");
 }
 
+// The end of the session writes the catalogue when it has changes not yet on
+// disk, whichever screen shows, and leaves an unchanged one as it is.
+TEST_F(ChannelEditorTest, TheSessionEndingWritesChangedChannelsWhicheverScreenShows) {
+    OpenAgendaFor("Ana");
+    flow().SessionEnding();
+    EXPECT_FALSE(std::filesystem::exists(DataFile("Canais.lst")));
+
+    OpenAgendaFor("Bia");
+    OpenEditor();
+    AddChannel("99", "Noventa e Nove");
+    // A folder in the file's place: the editor's way back cannot write it.
+    std::filesystem::create_directories(DataFile("Canais.lst") / "x");
+    Click(Button(editor(), ChannelEditor::kVoltar));
+    ASSERT_EQ(dialogs_.Shown().size(), 1u);
+    EXPECT_EQ(dialogs_.Shown()[0].text, "Não foi possível gravar o arquivo \"" +
+                                            DataFile("Canais.lst").string() +
+                                            "\":\rhá uma pasta com o nome do arquivo");
+    std::filesystem::remove_all(DataFile("Canais.lst"));
+
+    // The agenda shows; the channel added is written all the same.
+    ASSERT_TRUE(agenda()->isVisible());
+    flow().SessionEnding();
+    const std::vector<std::string> written = ReadDataFile("Canais.lst");
+    EXPECT_EQ(written.size(), 49u);
+    EXPECT_EQ(written.back(), "099 - Noventa e Nove");
+}
+
 TEST_F(ChannelEditorTest, ControlsAreNamedForScreenReadersAndTabbedInOrder) {
     OpenEditorFor("Ana");
     EXPECT_EQ(Control<QWidget>(editor(), ChannelEditor::kChannels)->accessibleName(), "Canais");
