@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/listing.h"
-#include "screens/file_messages.h"
 #include "screens/services.h"
 
 class QLabel;

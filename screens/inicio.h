@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/roster.h"
-#include "screens/file_messages.h"
+#include "platform/dialogs.h"
 
 class QPushButton;
 
