@@ -166,8 +166,14 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
 
 fs::path KeepCopyAside(const fs::path& path) {
     for (int number = 1;; ++number) {
+        // <file>.bak, then <file>.2.bak, ...: appended piece by piece, as
+        // "." + std::to_string(n) draws a false -Wrestrict from GCC 12 at -O2.
         fs::path copy = path;
-        copy += number == 1 ? std::string(".bak") : "." + std::to_string(number) + ".bak";
+        if (number > 1) {
+            copy += '.';
+            copy += std::to_string(number);
+        }
+        copy += ".bak";
         std::error_code error;
         if (fs::copy_file(path, copy, fs::copy_options::none, error)) {
             return copy;
