@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Rolmena needs:
-#   scripts/install-deps.sh           what building and running the program need
-#   scripts/install-deps.sh --tests   that, and what the tests and benchmarks need
+#   scripts/install-deps.sh             what building and running the program need
+#   scripts/install-deps.sh --package   that, and what building its Debian package
+#                                       with cpack needs
+#   scripts/install-deps.sh --tests     all that, and what the tests and
+#                                       benchmarks need
 # Only what is missing is installed, so a machine that has everything pays
 # nothing; apt-get runs through sudo when we are not root.
 set -euo pipefail
@@ -30,7 +33,28 @@ packages=(
   tzdata
 )
 
-if [ "${1:-}" = "--tests" ]; then
+usage="usage: $0 [--package] [--tests]"
+package=no
+tests=no
+for option in "$@"; do
+  case "$option" in
+    --package) package=yes ;;
+    --tests) package=yes tests=yes ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$package" = yes ]; then
+  packages+=(
+    # cpack -G DEB: dpkg-shlibdeps finds the libraries the program depends
+    # on (without it the package depends on nothing of Qt), and it asks file
+    # which files are programs
+    dpkg-dev
+    file
+  )
+fi
+
+if [ "$tests" = yes ]; then
   packages+=(
     libgtest-dev
     libbenchmark-dev
@@ -40,17 +64,16 @@ if [ "${1:-}" = "--tests" ]; then
     poppler-utils
     # The reminder tests run a D-Bus session bus of their own
     dbus-daemon
-    # Installing and packaging: the validators, the man page index, cpack's
-    # dependency finder
+    # Installing and packaging: the validators, the man page index, the
+    # Debian package checker, readelf for the program's hardening
     desktop-file-utils
     appstream
     man-db
-    dpkg-dev
-    file
+    lintian
+    binutils
+    # The window's class read on an X server: xwininfo, xprop
+    x11-utils
   )
-elif [ $# -ne 0 ]; then
-  echo "usage: $0 [--tests]" >&2
-  exit 2
 fi
 
 missing=()
