@@ -34,17 +34,17 @@ packages=(
 )
 
 usage="usage: $0 [--package] [--tests]"
-package=no
-tests=no
+with_package=no
+with_tests=no
 for option in "$@"; do
   case "$option" in
-    --package) package=yes ;;
-    --tests) package=yes tests=yes ;;
+    --package) with_package=yes ;;
+    --tests) with_package=yes with_tests=yes ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
-if [ "$package" = yes ]; then
+if [ "$with_package" = yes ]; then
   packages+=(
     # cpack -G DEB: dpkg-shlibdeps finds the libraries the program depends
     # on (without it the package depends on nothing of Qt), and it asks file
@@ -54,7 +54,7 @@ if [ "$package" = yes ]; then
   )
 fi
 
-if [ "$tests" = yes ]; then
+if [ "$with_tests" = yes ]; then
   packages+=(
     libgtest-dev
     libbenchmark-dev
@@ -64,6 +64,12 @@ if [ "$tests" = yes ]; then
     poppler-utils
     # The reminder tests run a D-Bus session bus of their own
     dbus-daemon
+    # The screens under GNOME's GTK theme for Qt in dark mode, and under a
+    # window manager that frames and places windows, with keys pressed through
+    # the X server, on an X server of the tests' own
+    qt6-gtk-platformtheme
+    openbox
+    xdotool
     # Installing and packaging: the validators, the man page index, the
     # Debian package checker, readelf for the program's hardening
     desktop-file-utils
