@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/export_command.h"
+#include "app/publish_command.h"
 #include "build_info.h"
 #include "core/data_files.h"
 #include "platform/qt/close_requests.h"
@@ -56,6 +57,11 @@ void DescribeCommandLine(QCommandLineParser& parser) {
         QStringLiteral("Writes the listing of NAME to FILE as an iCalendar file for calendar "
                        "programs, and exits: rolmena --export-ics NAME FILE"),
         QStringLiteral("NAME")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("publish"),
+        QStringLiteral("Publishes the listing of NAME to its calendar server once, and exits: "
+                       "rolmena --publish NAME"),
+        QStringLiteral("NAME")));
 }
 
 // --help, --version and --export-ics answer on the terminal and end the
@@ -79,6 +85,10 @@ std::optional<int> AnswerOnTheTerminal(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("export-ics"))) {
         const QCoreApplication terminalOnly(argc, argv);
         return rolmena::ExportFromCommandLine(parser);
+    }
+    if (parser.isSet(QStringLiteral("publish"))) {
+        const QCoreApplication terminalOnly(argc, argv);
+        return rolmena::PublishFromCommandLine(parser.value(QStringLiteral("publish")));
     }
     return std::nullopt;
 }
