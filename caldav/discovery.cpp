@@ -76,7 +76,8 @@ std::vector<CalendarInfo> Calendars(const DavReply& reply) {
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(calendars.begin(), calendars.end(),
                      [&](const CalendarInfo& a, const CalendarInfo& b) {
-                         return collator.compare(a.name, b.name) < 0;
+                         const int byName = collator.compare(a.name, b.name);
+                         return byName != 0 ? byName < 0 : a.url.toString() < b.url.toString();
                      });
     return calendars;
 }

@@ -109,7 +109,16 @@ void ListingPublisher::SetPassword(const QString& password) {
     PasswordFound(password);
 }
 
+void ListingPublisher::DropClient() {
+    // It may be answering the very request that got here: it goes once
+    // that is over.
+    if (client_) {
+        client_.release()->deleteLater();
+    }
+}
+
 void ListingPublisher::PasswordFound(const QString& password) {
+    DropClient();
     client_ = std::make_unique<DavClient>(setup_.account.server, setup_.account.user, password);
     busy_ = false;
     reconciled_ = false;
@@ -157,7 +166,7 @@ void ListingPublisher::StopPublishing(bool removeEvents) {
         }
         return;
     }
-    client_.reset();
+    DropClient();
     busy_ = false;
     retry_.stop();
     state_.published.clear();
@@ -502,7 +511,7 @@ void ListingPublisher::Done() {
     if (stopping_) {
         std::error_code ignored;
         std::filesystem::remove(stateFile_, ignored);
-        client_.reset();
+        DropClient();
         SetPhase(PublishPhase::Unpublished);
     } else {
         SetPhase(PublishPhase::Published);

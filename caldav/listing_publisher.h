@@ -126,6 +126,7 @@ class ListingPublisher : public QObject, private ListingObserver {
     void SaveState();
 
     void PasswordFound(const QString& password);
+    void DropClient();
     // Sends the next request, if there is one to send and nothing is in flight.
     void Pump();
     void Reconcile();

@@ -157,6 +157,10 @@ bool PublishDialog::MakeClient() {
             password = *kept;
         }
     }
+    // The old client may be the one answering now: it goes once that is over.
+    if (client_) {
+        client_.release()->deleteLater();
+    }
     client_ = std::make_unique<caldav::DavClient>(server, usuario_->text().trimmed(), password);
     return true;
 }

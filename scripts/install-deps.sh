@@ -28,6 +28,10 @@ packages=(
   # time zone database
   libical-dev
   tzdata
+  # Publishing to a calendar server: the password in the desktop's keyring
+  # (QtKeychain, which reaches the Secret Service through libsecret)
+  qtkeychain-qt6-dev
+  libsecret-1-0
 )
 
 if [ "${1:-}" = "--tests" ]; then
@@ -40,6 +44,14 @@ if [ "${1:-}" = "--tests" ]; then
     poppler-utils
     # The reminder tests run a D-Bus session bus of their own
     dbus-daemon
+    # The publishing tests: a CalDAV server with a certificate made for it,
+    # read back with curl; a Secret Service on a bus of their own, and
+    # libsecret's client to look into it
+    radicale
+    openssl
+    curl
+    gnome-keyring
+    libsecret-tools
     # Installing and packaging: the validators, the man page index, cpack's
     # dependency finder
     desktop-file-utils

@@ -1,6 +1,8 @@
 // Finding the calendars on a real server, and what the server or its
 // certificate refuses.
 
+#include <set>
+
 #include "caldav/discovery.h"
 #include "caldav/dav_xml.h"
 #include "caldav/trusted_certificates.h"
@@ -69,7 +71,10 @@ TEST_F(DiscoveryTest, FindsTheCalendarHomeAndMakesTheOwnersCalendarThere) {
     found = Find(*client);
     ASSERT_EQ(found.calendars.size(), 3u);
     EXPECT_EQ(found.calendars[0].name, "Rolmena - João");
-    EXPECT_EQ(found.calendars[0].url, server_.Url(QStringLiteral("/ana/rolmena-joao/")));
+    EXPECT_EQ(found.calendars[1].name, "Rolmena - João");
+    EXPECT_EQ((std::set<QString>{found.calendars[0].url.toString(), found.calendars[1].url.toString()}),
+              (std::set<QString>{server_.Url(QStringLiteral("/ana/rolmena-joao/")).toString(),
+                                 server_.Url(QStringLiteral("/ana/rolmena-joao-2/")).toString()}));
     EXPECT_EQ(found.calendars[2].name, "Trabalho");
     // Made as a calendar of events, named as asked, by a client not ours.
     const CurlAnswer check =

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <ostream>
 #include <ctime>
 #include <memory>
 
@@ -21,6 +22,17 @@
 #include "platform/testing/scripted_dialogs.h"
 #include "radicale_server.h"
 #include "support/temp_dir.h"
+
+// Readable Qt values in test failures.
+inline void PrintTo(const QUrl& url, std::ostream* out) {
+    *out << url.toString(QUrl::FullyEncoded).toStdString();
+}
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << '"' << bytes.toStdString() << '"';
+}
 
 // What the publishing tests share: a Radicale server of their own with Ana's
 // calendar on it and its certificate accepted, Ana's listing, a clock that
@@ -179,14 +191,25 @@ class PublishFixture : public ::testing::Test {
         std::map<std::string, ReadEvent> events;
         for (const StoredEvent& stored : EventsBetween(server_, kAna, QString::fromLatin1(kCalendarPath),
                                                        fromUtc, toUtc)) {
-            const ReadCalendar calendar = ReadICalendar(stored.ics);
-            EXPECT_TRUE(calendar.problems.empty()) << stored.href.toStdString();
+            // XML carries the text's line ends as LF alone: CR LF again, as
+            // the server keeps them.
+            const ReadCalendar calendar = ReadICalendar(
+                QString::fromStdString(stored.ics)
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
+                    .toStdString());
+            for (const std::string& problem : calendar.problems) {
+                ADD_FAILURE() << stored.href.toStdString() << ": " << problem;
+            }
             EXPECT_EQ(calendar.events.size(), 1u) << stored.href.toStdString();
             for (const ReadEvent& event : calendar.events) {
-                // Each at "<uid>.ics".
-                EXPECT_EQ(stored.href.toStdString(),
-                          std::string(kCalendarPath) +
-                              QUrl::toPercentEncoding(Utf8(event.uid)).toStdString() + ".ics");
+                // Each of ours at "<uid>.ics".
+                const std::string own = std::string(kCalendarPath) +
+                                        QUrl::toPercentEncoding(Utf8(event.uid)).toStdString() +
+                                        ".ics";
+                if (event.uid.ends_with("@rolmena")) {
+                    EXPECT_EQ(stored.href.toStdString(), own);
+                }
                 events[event.uid] = event;
             }
         }

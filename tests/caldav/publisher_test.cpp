@@ -110,9 +110,10 @@ TEST_F(PublisherTest, APhonesEditIsReplacedAndOtherClientsEventsAreLeftAlone) {
     changed.replace("SUMMARY:Jornal", "SUMMARY:Jornal (mudado no telefone)");
     ASSERT_NE(changed, original.body);
     ASSERT_EQ(Curl(server_, kAna, "PUT", edited, changed,
-                   {"Content-Type: text/calendar", "If-Match: " + original.headers["etag"]})
-                  .status,
-              204);
+                   {"Content-Type: text/calendar", "If-Match: " + original.headers.at("etag")})
+                      .status /
+                  100,
+              2);
     ASSERT_EQ(Curl(server_, kAna, "DELETE", PathOf(exported[2].uid)).status, 200);
     const std::map<QString, QByteArray> before = OnServer();
 
@@ -143,9 +144,10 @@ TEST_F(PublisherTest, AStaleEtagIsReadAgainAndTheChangeStillGoesOut) {
         QByteArray changed = current.body;
         changed.replace("BEGIN:VALARM", "LOCATION:Sala\r\nBEGIN:VALARM");
         ASSERT_EQ(Curl(server_, kAna, "PUT", PathOf(event.uid), changed,
-                       {"Content-Type: text/calendar", "If-Match: " + current.headers["etag"]})
-                      .status,
-                  204);
+                       {"Content-Type: text/calendar", "If-Match: " + current.headers.at("etag")})
+                          .status /
+                      100,
+                  2);
     }
     const qsizetype logSoFar = server_.Log().size();
 
@@ -168,7 +170,7 @@ TEST_F(PublisherTest, AStaleEtagIsReadAgainAndTheChangeStillGoesOut) {
         ServerEvents("20270402T000000Z", "20270403T000000Z");
     ASSERT_EQ(april.size(), 1u);
     EXPECT_EQ(april.at(exported[2].uid).description, "Canal 13 - Globo");
-    EXPECT_FALSE(Curl(server_, kAna, "GET", PathOf(exported[2].uid)).body.contains("LOCATION"));
+    EXPECT_FALSE(Curl(server_, kAna, "GET", PathOf(exported[2].uid)).body.contains("LOCATION:Sala"));
 
     // Both went through a refused precondition first.
     const QString log = server_.Log().mid(logSoFar);

@@ -101,6 +101,7 @@ bool RadicaleServer::Start() {
     }
     log_.clear();
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setReadChannel(QProcess::StandardError);
     process_.start(
         QStringLiteral("radicale"),
         {QStringLiteral("--config"), QString(), QStringLiteral("--server-hosts"),
