@@ -145,7 +145,9 @@ int main(int argc, char* argv[]) {
 
     rolmena::SystemClock clock;
     rolmena::QtPrintDevices printers;
-    rolmena::DBusNotifier notifier(QString::fromLatin1(rolmena::build_info::kApplicationId));
+    // The picture too, for a desktop whose icon theme does not have the program.
+    rolmena::DBusNotifier notifier(QString::fromLatin1(rolmena::build_info::kApplicationId),
+                                   rolmena::DrawProgramIcon(48));
     rolmena::TimerAlarmClock alarms;
     rolmena::ScreenFlow flow(
         rolmena::Services{dialogs, clock, printers, dataDirectory, &notifier, &alarms});

@@ -2,6 +2,7 @@
 
 #include "core/calendar.h"
 #include "core/calendar_export.h"
+#include "core/win1252.h"
 
 namespace rolmena {
 
@@ -16,35 +17,42 @@ ReminderSchedule::~ReminderSchedule() {
     listing_.RemoveObserver(this);
 }
 
-ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, LocalMinute now) const {
+ReminderSchedule::Now ReminderSchedule::ReadClock() const {
+    // Entries are set to the minute: one due this minute is due now.
+    return {clock_.Now(), std::chrono::floor<std::chrono::minutes>(clock_.NowUtc())};
+}
+
+ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, const Now& now,
+                                                  WallClockReader& times) const {
     Tracked tracked;
-    const std::optional<LocalMinute> start =
-        ReadListedStart(listing_.Times()[row], FromLocalMinute(now));
+    const std::optional<LocalMinute> start = ReadListedStart(listing_.Times()[row], now.wall);
     if (!start) {
         return tracked;
     }
-    tracked.start = *start;
-    if (*start - kReminderLead >= now) {
+    tracked.start = times.Read(*start).instant;
+    if (tracked.start - kReminderLead >= now.instant) {
         tracked.next = Next::Early;
-    } else if (*start >= now) {
+    } else if (tracked.start >= now.instant) {
         tracked.next = Next::OnTime;
     }
     return tracked;
 }
 
-std::optional<Notification> ReminderSchedule::Reminder(std::size_t row, bool early,
-                                                       const DateTime& now) const {
-    const std::optional<ListedEntry> entry =
-        ReadListedEntry(listing_.Keys()[row], listing_.Lines()[row], now);
-    if (!entry) {
-        return std::nullopt;
+std::optional<ListedEntry> ReminderSchedule::Entry(std::size_t row, const Tracked& tracked,
+                                                   const Now& now) const {
+    std::optional<ListedEntry> entry =
+        ReadListedEntry(listing_.Keys()[row], listing_.Lines()[row], now.wall);
+    if (entry) {
+        // A time the clocks skipped is reminded of at the time they show then.
+        entry->start = ToWallClock(tracked.start, clock_.Zone());
     }
-    return ReminderNotification(*entry, early, channels_);
+    return entry;
 }
 
 void ReminderSchedule::AfterInsert(std::size_t row) {
+    WallClockReader times(clock_.Zone());
     tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(row),
-                    Track(row, ToLocalMinute(clock_.Now())));
+                    Track(row, ReadClock(), times));
     Changed();
 }
 
@@ -54,11 +62,12 @@ void ReminderSchedule::AfterRemove(std::size_t row) {
 }
 
 void ReminderSchedule::AfterReset() {
-    const LocalMinute now = ToLocalMinute(clock_.Now());
+    const Now now = ReadClock();
+    WallClockReader times(clock_.Zone());
     tracked_.clear();
     tracked_.reserve(listing_.Size());
     for (std::size_t row = 0; row < listing_.Size(); ++row) {
-        tracked_.push_back(Track(row, now));
+        tracked_.push_back(Track(row, now, times));
     }
     Changed();
 }
@@ -69,58 +78,98 @@ void ReminderSchedule::Changed() {
     }
 }
 
-std::vector<Notification> ReminderSchedule::TakeDue(const DateTime& now) {
-    const LocalMinute minute = ToLocalMinute(now);
+std::vector<Notification> ReminderSchedule::TakeDue() {
+    const Now now = ReadClock();
     std::vector<Notification> due;
+    std::vector<ListedEntry> missed;
     for (std::size_t row = 0; row < tracked_.size(); ++row) {
         Tracked& tracked = tracked_[row];
         if (tracked.next == Next::Nothing) {
             continue;
         }
-        std::optional<Notification> reminder;
-        if (tracked.start <= minute) {
-            reminder = Reminder(row, false, now);
+        if (tracked.start <= now.instant) {
             tracked.next = Next::Nothing;
-        } else if (tracked.next == Next::Early && tracked.start - kReminderLead <= minute) {
-            reminder = Reminder(row, true, now);
+            if (std::optional<ListedEntry> entry = Entry(row, tracked, now)) {
+                if (now.instant - tracked.start < kReminderLead) {
+                    due.push_back(ReminderNotification(*entry, false, channels_));
+                } else {
+                    missed.push_back(std::move(*entry));
+                }
+            }
+        } else if (tracked.next == Next::Early && tracked.start - kReminderLead <= now.instant) {
             tracked.next = Next::OnTime;
+            if (const std::optional<ListedEntry> entry = Entry(row, tracked, now)) {
+                due.push_back(ReminderNotification(*entry, true, channels_));
+            }
         }
-        if (reminder) {
-            due.push_back(std::move(*reminder));
-        }
+    }
+    if (!missed.empty()) {
+        due.insert(due.begin(), MissedNotification(missed, now.wall.date, channels_));
     }
     return due;
 }
 
-std::optional<DateTime> ReminderSchedule::NextDue() const {
-    std::optional<LocalMinute> next;
+std::optional<std::chrono::sys_seconds> ReminderSchedule::NextDue() const {
+    std::optional<std::chrono::sys_seconds> next;
     for (const Tracked& tracked : tracked_) {
         if (tracked.next == Next::Nothing) {
             continue;
         }
-        const LocalMinute moment =
+        const std::chrono::sys_seconds moment =
             tracked.next == Next::Early ? tracked.start - kReminderLead : tracked.start;
         if (!next || moment < *next) {
             next = moment;
         }
     }
-    if (!next) {
-        return std::nullopt;
-    }
-    return FromLocalMinute(*next);
+    return next;
 }
+
+namespace {
+
+// "18:30 JORNAL".
+std::string TimedTitle(const ListedEntry& entry, const SortedTextList& channels) {
+    const DateTime start = FromLocalMinute(entry.start);
+    return TwoDigit(start.hour) + ":" + TwoDigit(start.minute) + " " + EntryTitle(entry, channels);
+}
+
+}  // namespace
 
 Notification ReminderNotification(const ListedEntry& entry, bool early,
                                   const SortedTextList& channels) {
-    const DateTime start = FromLocalMinute(entry.start);
     const std::string when = early ? "Daqui a " + std::to_string(kReminderLead.count()) + " minutos"
                                    : std::string("Agora");
     return Notification{
-        .summary =
-            TwoDigit(start.hour) + ":" + TwoDigit(start.minute) + " " + EntryTitle(entry, channels),
+        .summary = TimedTitle(entry, channels),
         .body = when + "\n" + ChannelCaption(entry.channel, channels),
         .urgent = entry.kind == EntryKind::Special,
     };
+}
+
+Notification MissedNotification(const std::vector<ListedEntry>& missed,
+                                std::chrono::year_month_day today, const SortedTextList& channels) {
+    Notification notification;
+    notification.summary = missed.size() == 1
+                               ? std::string("1 programa perdido")
+                               : std::to_string(missed.size()) + " programas perdidos";
+    for (std::size_t i = 0; i < missed.size(); ++i) {
+        const ListedEntry& entry = missed[i];
+        notification.urgent = notification.urgent || entry.kind == EntryKind::Special;
+        if (i >= kMissedNamed) {
+            continue;
+        }
+        if (!notification.body.empty()) {
+            notification.body += '\n';
+        }
+        const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(entry.start)};
+        if (day != today) {
+            notification.body += win1252::ToUtf8(WeekdayAbbreviation(day)) + " ";
+        }
+        notification.body += TimedTitle(entry, channels);
+    }
+    if (missed.size() > kMissedNamed) {
+        notification.body += "\ne mais " + std::to_string(missed.size() - kMissedNamed);
+    }
+    return notification;
 }
 
 }  // namespace rolmena

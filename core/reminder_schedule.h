@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/listed_entry.h"
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
+#include "core/time_zone.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
 
@@ -20,18 +22,23 @@ class ReminderSchedule : public ListingObserver {
     // Follows `listing` from now on; `channels` names the channels when a
     // reminder is due, so a channel renamed meanwhile shows its new name.
     // Reminders whose moment has passed when an entry joins the schedule (when
-    // the listing opens, or the entry is added) are never given.
+    // the listing opens, or the entry is added) are never given. An entry's
+    // time is read on the wall clock of the clock's zone as a calendar reads
+    // it (see ToInstant).
     ReminderSchedule(Listing& listing, const SortedTextList& channels, const Clock& clock);
     ~ReminderSchedule() override;
     ReminderSchedule(const ReminderSchedule&) = delete;
     ReminderSchedule& operator=(const ReminderSchedule&) = delete;
 
-    // The reminders due by `now`, in listing order, each given once and then
-    // forgotten. An entry whose two reminders are both due (the machine slept
-    // through the first) is reminded once, of its time.
-    std::vector<Notification> TakeDue(const DateTime& now);
+    // The reminders due by the clock's now, each given once and then
+    // forgotten. Entries whose time came longer than kReminderLead ago (the
+    // machine slept through it) share one notification, which comes first;
+    // then, in listing order, each entry whose time is nearer than that, of
+    // its time when it has come (an entry whose two reminders are both due is
+    // reminded once) and early when it is still to come.
+    std::vector<Notification> TakeDue();
     // The moment the next reminder is due; nothing when none is left.
-    std::optional<DateTime> NextDue() const;
+    std::optional<std::chrono::sys_seconds> NextDue() const;
 
     // Called after every change of the listing that the schedule followed.
     void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
@@ -49,11 +56,18 @@ class ReminderSchedule : public ListingObserver {
     // Small, so that following a long listing costs little: the entry itself
     // is read only when one of its reminders is due.
     struct Tracked {
-        LocalMinute start;
+        std::chrono::sys_seconds start;
         Next next = Next::Nothing;  // Nothing too for a key with no real date
     };
-    Tracked Track(std::size_t row, LocalMinute now) const;
-    std::optional<Notification> Reminder(std::size_t row, bool early, const DateTime& now) const;
+    // What the clock says, to the minute.
+    struct Now {
+        DateTime wall;
+        std::chrono::sys_seconds instant;
+    };
+    Now ReadClock() const;
+    Tracked Track(std::size_t row, const Now& now, WallClockReader& times) const;
+    // The entry of `row`, its start as the wall clock shows it.
+    std::optional<ListedEntry> Entry(std::size_t row, const Tracked& tracked, const Now& now) const;
     void Changed();
 
     Listing& listing_;
@@ -66,5 +80,15 @@ class ReminderSchedule : public ListingObserver {
 // The notification of an entry, kReminderLead before its time or at it.
 Notification ReminderNotification(const ListedEntry& entry, bool early,
                                   const SortedTextList& channels);
+
+// How many of the entries the notification of those that were missed names.
+inline constexpr std::size_t kMissedNamed = 3;
+
+// One notification for entries whose time passed unreminded, in listing
+// order: "3 programas perdidos", naming the first kMissedNamed with their
+// time ("Sáb 23:30 Jornal" for a day other than `today`) and counting the
+// others ("e mais 2"). Urgent when one of them is special.
+Notification MissedNotification(const std::vector<ListedEntry>& missed,
+                                std::chrono::year_month_day today, const SortedTextList& channels);
 
 }  // namespace rolmena

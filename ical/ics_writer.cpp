@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "build_info.h"
+#include "core/time_zone.h"
 
 namespace rolmena {
 
@@ -22,6 +23,23 @@ struct ZoneFree {
     void operator()(icaltimezone* zone) const { icaltimezone_free(zone, 1); }
 };
 using Zone = std::unique_ptr<icaltimezone, ZoneFree>;
+
+// A libical zone's rules, for the program's own reading of wall-clock times.
+class LibicalRules : public ZoneRules {
+  public:
+    explicit LibicalRules(icaltimezone* zone) : zone_(zone) {}
+    std::chrono::seconds OffsetAt(std::chrono::sys_seconds instant) const override {
+        icaltimetype utc = icaltime_from_timet_with_zone(
+            static_cast<std::time_t>(instant.time_since_epoch().count()), 0,
+            icaltimezone_get_utc_timezone());
+        int daylight = 0;
+        return std::chrono::seconds{
+            icaltimezone_get_utc_offset_of_utc_time(zone_, &utc, &daylight)};
+    }
+
+  private:
+    icaltimezone* zone_;
+};
 
 // The zone the events' times are written in.
 struct TimeZone {
@@ -53,17 +71,10 @@ icaltimetype WallClock(const DateTime& moment) {
     return time;
 }
 
-// The moment, read on the wall clock of the process's own zone, in UTC: for
-// the stamp of a file whose zone the database does not know.
-icaltimetype ProcessLocalToUtc(const DateTime& moment) {
-    std::tm local{};
-    local.tm_year = int(moment.date.year()) - 1900;
-    local.tm_mon = int(unsigned(moment.date.month())) - 1;
-    local.tm_mday = int(unsigned(moment.date.day()));
-    local.tm_hour = moment.hour;
-    local.tm_min = moment.minute;
-    local.tm_isdst = -1;
-    return icaltime_from_timet_with_zone(std::mktime(&local), 0, icaltimezone_get_utc_timezone());
+icaltimetype UtcTime(std::chrono::sys_seconds instant) {
+    return icaltime_from_timet_with_zone(
+        static_cast<std::time_t>(instant.time_since_epoch().count()), 0,
+        icaltimezone_get_utc_timezone());
 }
 
 // The zone's definition from the system's database, cut to the years the
@@ -113,8 +124,19 @@ TimeZone ZoneFor(const std::string& name, const DateTime& earliest) {
 icaltimetype EventStart(const CalendarEvent& event, const TimeZone& zone) {
     icaltimetype start = WallClock(FromLocalMinute(event.start));
     switch (zone.kind) {
-        case TimeZone::Kind::Defined:
+        case TimeZone::Kind::Defined: {
+            // Calendars disagree on a time the zone's clocks skip or show
+            // twice: it is written as the moment the reminders keep too, a
+            // skipped time as the time the clocks show then and a time shown
+            // twice, the first, in UTC.
+            const LibicalRules rules(zone.zone.get());
+            const ZonedInstant at = ToInstant(event.start, rules);
+            if (at.occurs == WallTimeOccurs::Twice) {
+                return UtcTime(at.instant);
+            }
+            start = WallClock(FromLocalMinute(ToWallClock(at.instant, rules)));
             return icaltime_set_timezone(&start, zone.zone.get());
+        }
         case TimeZone::Kind::Utc:
             return icaltime_set_timezone(&start, icaltimezone_get_utc_timezone());
         case TimeZone::Kind::Floating:
@@ -124,18 +146,16 @@ icaltimetype EventStart(const CalendarEvent& event, const TimeZone& zone) {
 }
 
 icaltimetype Stamp(const DateTime& stamp, const TimeZone& zone) {
-    icaltimezone* utc = icaltimezone_get_utc_timezone();
-    icaltimetype time = WallClock(stamp);
     switch (zone.kind) {
         case TimeZone::Kind::Defined:
-            time = icaltime_set_timezone(&time, zone.zone.get());
-            return icaltime_convert_to_zone(time, utc);
+            return UtcTime(ToInstant(ToLocalMinute(stamp), LibicalRules(zone.zone.get())).instant);
         case TimeZone::Kind::Utc:
-            return icaltime_set_timezone(&time, utc);
-        case TimeZone::Kind::Floating:
             break;
+        case TimeZone::Kind::Floating:
+            // A zone the database does not know: the process's own clock.
+            return UtcTime(ToInstant(ToLocalMinute(stamp), SystemZone()).instant);
     }
-    return ProcessLocalToUtc(stamp);
+    return UtcTime(ToInstant(ToLocalMinute(stamp), UtcZone()).instant);
 }
 
 icalproperty* XProperty(const char* name, const std::string& value) {

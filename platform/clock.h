@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "core/time_zone.h"
+
 namespace rolmena {
 
 // A moment as the program reads it: a calendar date and a time to the minute.
@@ -33,7 +35,13 @@ inline DateTime FromLocalMinute(LocalMinute moment) {
 class Clock {
   public:
     virtual ~Clock() = default;
+    // On the wall clock.
     virtual DateTime Now() const = 0;
+    // As an instant: what tells which of two moments comes first even when
+    // the wall clock goes back.
+    virtual std::chrono::sys_seconds NowUtc() const = 0;
+    // The zone the wall clock keeps.
+    virtual const ZoneRules& Zone() const = 0;
 };
 
 }  // namespace rolmena

@@ -4,7 +4,7 @@ namespace rolmena {
 
 DesktopReminders::DesktopReminders(Listing& listing, const SortedTextList& channels,
                                    const Clock& clock, AlarmClock& alarms, Notifier& notifier)
-    : clock_(clock), alarms_(alarms), notifier_(notifier), schedule_(listing, channels, clock) {
+    : alarms_(alarms), notifier_(notifier), schedule_(listing, channels, clock) {
     // An entry added may be due sooner than the alarm is set for, and one
     // deleted may be the one it is set for.
     schedule_.OnChange([this] { Ring(); });
@@ -16,12 +16,11 @@ DesktopReminders::~DesktopReminders() {
 }
 
 void DesktopReminders::Ring() {
-    const DateTime now = clock_.Now();
-    for (const Notification& notification : schedule_.TakeDue(now)) {
+    for (const Notification& notification : schedule_.TakeDue()) {
         notifier_.Notify(notification);
     }
     // Everything due by now has been taken, so the next moment is later.
-    if (const std::optional<DateTime> next = schedule_.NextDue()) {
+    if (const std::optional<std::chrono::sys_seconds> next = schedule_.NextDue()) {
         alarms_.RingAt(*next, [this] { Ring(); });
     } else {
         alarms_.Stop();

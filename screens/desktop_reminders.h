@@ -22,7 +22,6 @@ class DesktopReminders {
     // Shows what is due now and sets the alarm for what comes next.
     void Ring();
 
-    const Clock& clock_;
     AlarmClock& alarms_;
     Notifier& notifier_;
     ReminderSchedule schedule_;

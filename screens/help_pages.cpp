@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <initializer_list>
 
 namespace rolmena::help {
@@ -49,6 +50,7 @@ Element FilledRectangle(const char* name, const Twips& place, std::uint32_t fill
     element.name = QString::fromUtf8(name);
     element.place = place;
     element.background = fill;
+    element.reading = Reading::Decorative;
     return element;
 }
 
@@ -59,6 +61,7 @@ Element Frame(const char* name, const char* title, const Twips& place) {
     element.caption = QString::fromUtf8(title);
     element.place = place;
     element.background = kButtonFace;
+    element.reading = Reading::Group;
     return element;
 }
 
@@ -69,6 +72,7 @@ Element ListBox(const char* name, const QStringList& items, const Twips& place) 
     element.items = items;
     element.place = place;
     element.background = look::kWhite;
+    element.reading = Reading::List;
     return element;
 }
 
@@ -81,6 +85,7 @@ Element Connector(const char* name, QPoint from, QPoint to) {
     element.to = to;
     element.text = kConnector;
     element.visibleAtFirst = false;
+    element.reading = Reading::Decorative;
     return element;
 }
 
@@ -140,6 +145,7 @@ Page StartPage() {
     page.client = {1500, 840, 6690, 5895};
     page.sizable = false;
     page.picture = {0, 0, 6735, 5415};
+    page.drawing = QStringLiteral("Desenho da tela inicial");
     page.button = {2160, 5520, 2535, 255};
     page.buttonBackground = look::kLightGrey;
 
@@ -160,24 +166,29 @@ Page StartPage() {
     b.Add(Label("Label4", "Novo", {480, 360, 735, 255})
               .In(frame)
               .OnBackground(look::kLightGrey)
-              .Centred());
+              .Centred()
+              .Means("Botão Novo"));
     // Two names of the kind the start screen takes: eight letters at most, no spaces.
     b.Add(ListBox("List1", Names({"Ana", "Roberto"}), {480, 720, 735, 555})
               .In(frame)
               .InColour(look::kBlue)
-              .WithFont(Face::CourierNew, 6));
+              .WithFont(Face::CourierNew, 6)
+              .Means("Lista de pessoas"));
     b.Add(Label("Label5", "Excluir", {480, 1440, 735, 255})
               .In(frame)
               .OnBackground(look::kLightGrey)
-              .Centred());
+              .Centred()
+              .Means("Botão Excluir"));
     b.Add(Label("Label6", "Prosseguir", {4080, 3240, 975, 255})
               .OnBackground(look::kLightGrey)
               .Centred()
-              .WithFont(Face::MsSansSerif, 8.25));
+              .WithFont(Face::MsSansSerif, 8.25)
+              .Means("Botão Prosseguir"));
     b.Add(Label("Label7", "Sair", {4680, 4080, 375, 255})
               .OnBackground(look::kLightGrey)
               .Centred()
-              .WithFont(Face::MsSansSerif, 8.25));
+              .WithFont(Face::MsSansSerif, 8.25)
+              .Means("Botão Sair"));
 
     b.Explain({"Label4"}, Connector("Line1", {600, 480}, {0, 480}).In(frame),
               Explanation("Label8",
@@ -218,6 +229,7 @@ Page AgendaPage() {
     page.sizable = false;
     // Its top lies above the client area and is not seen.
     page.picture = {0, -120, 7815, 5055};
+    page.drawing = QStringLiteral("Desenho da tela da listagem");
     page.button = {2760, 5040, 2655, 255};
 
     PageBuilder b(page);
@@ -245,30 +257,32 @@ Page AgendaPage() {
               .WithFont(Face::MsSansSerif, 8.25));
     b.Add(FilledRectangle("Shape1", {480, 1320, 6735, 3495}, look::kScreenBackground));
     b.Add(title("Label3", "Grelmo", {720, 1560, 1575, 375}));
-    b.Add(title("Label4", "Roberto", {5760, 1560, 1215, 375}));  // an example owner
+    b.Add(title("Label4", "Roberto", {5760, 1560, 1215, 375})  // an example owner
+              .Means("Dono da listagem (Roberto)"));
     b.Add(Label("Label5", "Sábado, 15 Fev 97", {720, 2040, 1335, 255})
               .OnBackground(look::kWhite)
               .InColour(look::kRed)
               .Centred()
-              .WithFont(Face::CourierNew, 6));
+              .WithFont(Face::CourierNew, 6)
+              .Means("Data escolhida (Sábado, 15 Fev 97)"));
     // The headings above the five selectors, the selectors, the value boxes below them.
-    b.Add(box("Label6", {720, 2400, 375, 135}, look::kWhite));
-    b.Add(box("Label7", {1200, 2400, 375, 135}, look::kWhite));
-    b.Add(box("Label8", {1680, 2400, 375, 135}, look::kWhite));
-    b.Add(box("Label9", {2160, 2400, 375, 135}, look::kWhite));
-    b.Add(box("Label10", {2640, 2400, 375, 135}, look::kWhite));
-    b.Add(box("Label41", {840, 2640, 135, 375}, kButtonFace));
-    b.Add(box("Label42", {1320, 2640, 135, 375}, kButtonFace));
-    b.Add(box("Label43", {1800, 2640, 135, 375}, kButtonFace));
-    b.Add(box("Label44", {2280, 2640, 135, 375}, kButtonFace));
-    b.Add(box("Label45", {2760, 2640, 135, 375}, kButtonFace));
-    b.Add(box("Label16", {720, 3120, 375, 135}, look::kWhite));
-    b.Add(box("Label17", {1200, 3120, 375, 135}, look::kWhite));
-    b.Add(box("Label18", {1680, 3120, 375, 135}, look::kWhite));
-    b.Add(box("Label19", {2160, 3120, 375, 135}, look::kWhite));
-    b.Add(box("Label20", {2640, 3120, 375, 135}, look::kWhite));
+    b.Add(box("Label6", {720, 2400, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label7", {1200, 2400, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label8", {1680, 2400, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label9", {2160, 2400, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label10", {2640, 2400, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label41", {840, 2640, 135, 375}, kButtonFace).Means("Seletor do mês"));
+    b.Add(box("Label42", {1320, 2640, 135, 375}, kButtonFace).Means("Seletor do dia"));
+    b.Add(box("Label43", {1800, 2640, 135, 375}, kButtonFace).Means("Seletor da hora"));
+    b.Add(box("Label44", {2280, 2640, 135, 375}, kButtonFace).Means("Seletor do minuto"));
+    b.Add(box("Label45", {2760, 2640, 135, 375}, kButtonFace).Means("Seletor do canal"));
+    b.Add(box("Label16", {720, 3120, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label17", {1200, 3120, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label18", {1680, 3120, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label19", {2160, 3120, 375, 135}, look::kWhite).Decorative());
+    b.Add(box("Label20", {2640, 3120, 375, 135}, look::kWhite).Decorative());
     // The channel chooser, which "Escolha do canal pelo nome" opens.
-    b.Add(box("Label46", {3000, 2040, 1095, 135}, look::kLightGrey).HiddenAtFirst());
+    b.Add(box("Label46", {3000, 2040, 1095, 135}, look::kLightGrey).HiddenAtFirst().Decorative());
     b.Add(Label("Label47",
                 "32 - DCY - Discovery   33 - GNT               34 - Deutsch Welle     35 - Canal "
                 "da Mulher  36 - Rede Vida        37 - Warner",
@@ -276,29 +290,37 @@ Page AgendaPage() {
               .OnBackground(look::kWhite)
               .InColour(look::kBlue)
               .WithFont(Face::CourierNew, 6)
-              .HiddenAtFirst());
-    b.Add(box("Label23", {3600, 2520, 735, 135}, look::kLightGrey));
-    b.Add(box("Label22", {3600, 2640, 3255, 255}, look::kWhite));
-    b.Add(box("Label24", {5520, 3000, 1335, 135}, look::kLightGrey));
+              .HiddenAtFirst()
+              .Means("Lista de canais")
+              .ReadAsList(Names({"32 - DCY - Discovery", "33 - GNT", "34 - Deutsch Welle",
+                                 "35 - Canal da Mulher", "36 - Rede Vida", "37 - Warner"})));
+    b.Add(box("Label23", {3600, 2520, 735, 135}, look::kLightGrey).Decorative());
+    b.Add(box("Label22", {3600, 2640, 3255, 255}, look::kWhite).Means("Quadro do programa"));
+    b.Add(box("Label24", {5520, 3000, 1335, 135}, look::kLightGrey).Decorative());
     b.Add(Label("Label25", "Especial", {5520, 3240, 615, 255})
               .OnBackground(look::kLightGrey)
-              .WithFont(Face::CourierNew, 6));
-    b.Add(button("Label26", "Normal", {6240, 3240, 615, 255}));
+              .WithFont(Face::CourierNew, 6)
+              .Means("Botão Especial"));
+    b.Add(button("Label26", "Normal", {6240, 3240, 615, 255}).Means("Botão Normal"));
     b.Add(button("Label21", "Escolha do canal pelo nome", {720, 3360, 1695, 255})
-              .WithFont(Face::CourierNew, 5.25));
+              .WithFont(Face::CourierNew, 5.25)
+              .Means("Botão Escolha do canal pelo nome"));
     b.Add(button("Label48", "Editar canais", {2520, 3360, 1095, 255})
-              .WithFont(Face::CourierNew, 5.25));
-    b.Add(box("Label28", {3240, 3600, 735, 135}, look::kLightGrey));
-    b.Add(box("Label11", {720, 3720, 5655, 135}, look::kLightGrey));
+              .WithFont(Face::CourierNew, 5.25)
+              .Means("Botão Editar canais"));
+    b.Add(box("Label28", {3240, 3600, 735, 135}, look::kLightGrey).Decorative());
+    b.Add(box("Label11", {720, 3720, 5655, 135}, look::kLightGrey).Decorative());
     b.Add(Label("Label27", "Fev 15 Sab  -  18:15  -  32  -  fkfkjhj a djkjkjkjj kjjj  ",
                 {720, 3840, 5655, 495})
               .OnBackground(look::kWhite)
               .InColour(look::kRed)
-              .WithFont(Face::CourierNew, 6));
-    b.Add(button("Label29", "Excluir", {720, 4440, 615, 255}));
-    b.Add(button("Label30", "Impressão", {5640, 4440, 735, 255}));
-    b.Add(button("Label31", "Voltar", {6600, 3840, 495, 255}));
-    b.Add(button("Label32", "Sair", {6720, 4440, 375, 255}));
+              .WithFont(Face::CourierNew, 6)
+              .Means("Sua lista")
+              .ReadAsList(Names({"Fev 15 Sab - 18:15 - 32 - fkfkjhj a djkjkjkjj kjjj"})));
+    b.Add(button("Label29", "Excluir", {720, 4440, 615, 255}).Means("Botão Excluir"));
+    b.Add(button("Label30", "Impressão", {5640, 4440, 735, 255}).Means("Botão Impressão"));
+    b.Add(button("Label31", "Voltar", {6600, 3840, 495, 255}).Means("Botão Voltar"));
+    b.Add(button("Label32", "Sair", {6720, 4440, 375, 255}).Means("Botão Sair"));
 
     b.Explain({"Label4"}, Connector("Line1", {5880, 1680}, {5640, 1680}),
               Explanation("Label12", " Nome do dono      da listagem           em foco.",
@@ -386,6 +408,7 @@ Page EditorPage() {
     page.client = {885, 1095, 8055, 5220};
     page.sizable = true;
     page.picture = {0, 0, 8055, 4695};
+    page.drawing = QStringLiteral("Desenho do editor de canais");
     page.button = {2760, 4800, 2535, 255};
     page.buttonBackground = look::kLightGrey;
 
@@ -411,31 +434,38 @@ Page EditorPage() {
               .InColour(look::kTitleText)
               .Centred()
               .WithFont(Face::TimesNewRoman, 14.25));
-    b.Add(box("Label18", {1560, 2040, 855, 135}, look::kLightGrey));
+    b.Add(box("Label18", {1560, 2040, 855, 135}, look::kLightGrey).Decorative());
     b.Add(ListBox("List1",
                   Names({"003 - Record", "006 - Manchete", "008 - Alterosa", "010 - Bandeirantes",
                          "011 - TV Minas", "013 - Rede Globo"}),
                   {1200, 2160, 1575, 1875})
               .InColour(look::kBlue)
-              .WithFont(Face::CourierNew, 6));
-    b.Add(box("Label14", {3840, 2040, 255, 135}, look::kLightGrey));
-    b.Add(box("Label15", {4800, 2040, 495, 135}, look::kLightGrey));
-    b.Add(button("Label3", "Novo", {3000, 2160, 735, 255}));
-    b.Add(box("Label5", {3840, 2160, 255, 255}, look::kWhite));
-    b.Add(box("Label7", {4200, 2160, 1695, 255}, look::kWhite));
-    b.Add(button("Label11", "OK", {6120, 2160, 255, 255}));
-    b.Add(box("Label16", {3840, 2520, 255, 135}, look::kLightGrey));
-    b.Add(box("Label17", {4800, 2520, 495, 135}, look::kLightGrey));
-    b.Add(button("Label4", "Modificar", {3000, 2640, 735, 255}));
-    b.Add(box("Label6", {3840, 2640, 255, 255}, look::kWhite));
-    b.Add(box("Label10", {4200, 2640, 1695, 255}, look::kWhite));
-    b.Add(button("Label12", "OK", {6120, 2640, 255, 255}));
+              .WithFont(Face::CourierNew, 6)
+              .Means("Lista de canais"));
+    b.Add(box("Label14", {3840, 2040, 255, 135}, look::kLightGrey).Decorative());
+    b.Add(box("Label15", {4800, 2040, 495, 135}, look::kLightGrey).Decorative());
+    b.Add(button("Label3", "Novo", {3000, 2160, 735, 255}).Means("Botão Novo"));
+    b.Add(box("Label5", {3840, 2160, 255, 255}, look::kWhite)
+              .Means("Quadro do número do novo canal"));
+    b.Add(
+        box("Label7", {4200, 2160, 1695, 255}, look::kWhite).Means("Quadro do nome do novo canal"));
+    b.Add(button("Label11", "OK", {6120, 2160, 255, 255}).Means("Botão OK do novo canal"));
+    b.Add(box("Label16", {3840, 2520, 255, 135}, look::kLightGrey).Decorative());
+    b.Add(box("Label17", {4800, 2520, 495, 135}, look::kLightGrey).Decorative());
+    b.Add(button("Label4", "Modificar", {3000, 2640, 735, 255}).Means("Botão Modificar"));
+    b.Add(box("Label6", {3840, 2640, 255, 255}, look::kWhite)
+              .Means("Quadro do número do canal modificado"));
+    b.Add(box("Label10", {4200, 2640, 1695, 255}, look::kWhite)
+              .Means("Quadro do nome do canal modificado"));
+    b.Add(button("Label12", "OK", {6120, 2640, 255, 255}).Means("Botão OK do canal modificado"));
     b.Add(Frame("Frame1", "Excluir", {3000, 3120, 975, 975})
               .OnBackground(look::kWhite)
               .WithFont(Face::CourierNew, 5.25));
-    b.Add(button("Label8", "Um", {240, 240, 495, 255}).In(frame));
-    b.Add(button("Label9", "Todos", {240, 600, 495, 255}).In(frame));
-    b.Add(button("Label13", " Voltar", {5640, 3360, 735, 735}).WithFont(Face::CourierNew, 8.25));
+    b.Add(button("Label8", "Um", {240, 240, 495, 255}).In(frame).Means("Botão Um"));
+    b.Add(button("Label9", "Todos", {240, 600, 495, 255}).In(frame).Means("Botão Todos"));
+    b.Add(button("Label13", " Voltar", {5640, 3360, 735, 735})
+              .WithFont(Face::CourierNew, 8.25)
+              .Means("Botão Voltar"));
 
     b.Explain({"List1"}, Connector("Line1", {1200, 2880}, {1080, 2880}),
               Explanation("Label24",
@@ -515,6 +545,36 @@ const Page& PageOf(HelpPage page) {
     return editor;
 }
 
+QString Explanations(const Page& page, const QString& hotspot) {
+    QStringList texts;
+    for (const ElementSet& set : page.hotspots) {
+        if (set.handler != hotspot) {
+            continue;
+        }
+        for (const QString& name : set.elements) {
+            // What a hotspot also shows besides its explanations (the pictured
+            // channel chooser) is read as what it is, not as an explanation.
+            const auto shown =
+                std::find_if(page.elements.begin(), page.elements.end(),
+                             [&name](const Element& element) { return element.name == name; });
+            if (shown != page.elements.end() && shown->kind == Kind::Label &&
+                shown->reading == Reading::Text) {
+                texts.append(shown->caption.simplified());
+            }
+        }
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+QString SpokenName(const Page& page, const Element& element) {
+    QString name = element.meaning.isEmpty() ? element.caption.simplified() : element.meaning;
+    const QString explanations = Explanations(page, element.name);
+    if (!explanations.isEmpty()) {
+        name += QStringLiteral(". ") + explanations;
+    }
+    return name;
+}
+
 QStringList Inconsistencies(const Page& page) {
     QStringList problems;
     QHash<QString, const Element*> byName;
@@ -589,6 +649,32 @@ QStringList Inconsistencies(const Page& page) {
             if (!hidden.contains(name)) {
                 problems.append(name + QStringLiteral(" is shown but never hidden again"));
             }
+        }
+    }
+
+    // What a screen reader meets says something; each hotspot says what it
+    // stands for before its explanations.
+    QSet<QString> hotspots;
+    for (const ElementSet& set : page.hotspots) {
+        hotspots.insert(set.handler);
+    }
+    for (const Element& element : page.elements) {
+        const bool hotspot = hotspots.contains(element.name);
+        if (element.reading == Reading::Decorative) {
+            if (hotspot) {
+                problems.append(element.name + QStringLiteral(" is a hotspot left out for a "
+                                                              "screen reader"));
+            }
+            continue;
+        }
+        if (hotspot && element.meaning.isEmpty()) {
+            problems.append(element.name + QStringLiteral(" does not say what it stands for"));
+        }
+        if (SpokenName(page, element).isEmpty()) {
+            problems.append(element.name + QStringLiteral(" says nothing to a screen reader"));
+        }
+        if (element.reading == Reading::List && element.items.isEmpty()) {
+            problems.append(element.name + QStringLiteral(" is read as a list with no entries"));
         }
     }
     return problems;

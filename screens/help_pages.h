@@ -39,6 +39,14 @@ enum class Kind {
     ListBox,          // example items, one per line
 };
 
+// How a screen reader is given an element of a drawing.
+enum class Reading {
+    Text,        // static text: what it stands for, or else its caption
+    List,        // a list whose entries are its items
+    Group,       // a frame: its title, holding what lies in it
+    Decorative,  // left out: it says nothing that is not said otherwise
+};
+
 struct FontSpec {
     look::Face face;
     double points;
@@ -48,8 +56,10 @@ struct Element {
     Kind kind = Kind::Label;
     QString name;
     QString container = kPicture;
-    QString caption;    // a label's text or a frame's title
-    QStringList items;  // a list box's lines
+    QString caption;  // a label's text or a frame's title
+    // A list box's lines; for a label that pictures a list, the entries a
+    // screen reader reads from it.
+    QStringList items;
     look::Twips place{0, 0, 0, 0};
     QPoint from;  // a line's end points
     QPoint to;
@@ -60,6 +70,10 @@ struct Element {
     bool centred = false;
     std::optional<FontSpec> font;  // none: the window's font
     bool visibleAtFirst = true;
+    Reading reading = Reading::Text;
+    // What the pictured element stands for, told to a screen reader before
+    // any explanation. Empty: its caption says it.
+    QString meaning;
 
     Element& In(const QString& frame) {
         container = frame;
@@ -93,6 +107,19 @@ struct Element {
         visibleAtFirst = false;
         return *this;
     }
+    Element& Means(const char* what) {
+        meaning = QString::fromUtf8(what);
+        return *this;
+    }
+    Element& ReadAsList(const QStringList& entries) {
+        reading = Reading::List;
+        items = entries;
+        return *this;
+    }
+    Element& Decorative() {
+        reading = Reading::Decorative;
+        return *this;
+    }
 };
 
 // A set of elements that one pointer-move handler shows or hides.
@@ -113,6 +140,7 @@ struct Page {
     look::Twips client;    // the client area's place on the screen and its size
     bool sizable = false;  // sizable windows also have a button in the task bar
     look::Twips picture;   // `Picture1` in the client area
+    QString drawing;       // what a screen reader is told `Picture1` is
     look::Twips button;    // `Command1` in the client area
     std::optional<std::uint32_t> buttonBackground;
     std::vector<Element> elements;
@@ -126,9 +154,19 @@ const Page& PageOf(HelpPage page);
 // The caption of every help window's `Command1`.
 QString ReturnCaption();
 
+// What a screen reader is told an element is: what it stands for (or its
+// caption) and, for a hotspot, the explanations it shows, so that they are
+// spoken as it takes the focus.
+QString SpokenName(const Page& page, const Element& element);
+
+// The explanations a hotspot shows, each as one line of plain text; empty for
+// an element that is no hotspot.
+QString Explanations(const Page& page, const QString& hotspot);
+
 // What is wrong with a page's tables: names that are given twice or that name
 // no element, elements missing from their container's stacking, sets that
-// name elements which are not hidden at first. Empty when all is well.
+// name elements which are not hidden at first, elements that a screen reader
+// would meet with nothing to say. Empty when all is well.
 QStringList Inconsistencies(const Page& page);
 
 }  // namespace help

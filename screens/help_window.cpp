@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "screens/look.h"
@@ -97,25 +99,196 @@ class TakesPointer : public Base, public PointerMoves {
     }
 };
 
-// The pictured labels read as what they are, static text, to a screen reader;
-// Qt would present a plain widget as an empty client area.
-const char* const kStaticTextProperty = "rolmenaStaticText";
+// --- What a screen reader is given -------------------------------------------
+//
+// Qt would present every widget of a drawing as an empty client area. Each is
+// marked instead with how it is read (help::Reading), and the factory below
+// gives it an interface to match: static text, a list of entries, or a group
+// (the picture area, a frame) that leaves its decorations out. The mark must
+// be set before the widget is named: naming it makes Qt build its interface.
 
-QAccessibleInterface* StaticTextFactory(const QString& /*className*/, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget != nullptr && widget->property(kStaticTextProperty).toBool()) {
-        return new QAccessibleWidget(widget, QAccessible::StaticText);
+const char* const kReadingProperty = "rolmenaReading";
+const char* const kEntriesProperty = "rolmenaEntries";
+
+void MarkReading(QWidget* widget, help::Reading reading, const QStringList& entries = {}) {
+    widget->setProperty(kReadingProperty, int(reading));
+    if (reading == help::Reading::List) {
+        widget->setProperty(kEntriesProperty, entries);
     }
-    return nullptr;
 }
 
-// What a screen reader hears for a pictured element: its caption with the
-// runs of spaces that laid it out gone, or what a list box pictures.
-QString SpokenText(const help::Element& element) {
-    if (element.kind == help::Kind::ListBox) {
-        return QStringLiteral("lista com ") + element.items.join(QStringLiteral(", "));
+std::optional<help::Reading> ReadingOf(const QObject* object) {
+    const QVariant reading = object->property(kReadingProperty);
+    if (!reading.isValid()) {
+        return std::nullopt;
     }
-    return element.caption.simplified();
+    return help::Reading(reading.toInt());
+}
+
+bool Told(const QObject* object) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget != nullptr && !widget->isWindow() &&
+           ReadingOf(widget) != help::Reading::Decorative;
+}
+
+QRect GlobalRect(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// A picture area or a frame: what lies in it in reading order (from the top
+// down, and from left to right along a row), its decorations left out.
+class DrawingGroup : public QAccessibleWidget {
+  public:
+    explicit DrawingGroup(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
+
+    int childCount() const override { return int(Contents().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> contents = Contents();
+        return index >= 0 && index < contents.size()
+                   ? QAccessible::queryAccessibleInterface(contents.at(index))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child == nullptr) {
+            return -1;
+        }
+        return int(Contents().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+    // The topmost visible element there, as the pointer finds it.
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QObjectList& stacked = widget()->children();  // the bottom first
+        for (auto object = stacked.crbegin(); object != stacked.crend(); ++object) {
+            auto* element = qobject_cast<QWidget*>(*object);
+            if (Told(element) && element->isVisible() && GlobalRect(element).contains(x, y)) {
+                return QAccessible::queryAccessibleInterface(element);
+            }
+        }
+        return nullptr;
+    }
+
+  private:
+    QList<QWidget*> Contents() const {
+        QList<QWidget*> contents;
+        for (QObject* object : widget()->children()) {
+            if (Told(object)) {
+                contents.append(static_cast<QWidget*>(object));
+            }
+        }
+        std::stable_sort(contents.begin(), contents.end(), [](QWidget* a, QWidget* b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        return contents;
+    }
+};
+
+// One entry of a pictured list, on its own line of the drawing.
+class DrawnEntry : public QAccessibleInterface {
+  public:
+    DrawnEntry(QAccessibleInterface* list, const QWidget* widget, int row, QString text)
+        : list_(list), widget_(widget), row_(row), text_(std::move(text)) {}
+
+    bool isValid() const override { return list_->isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_->window(); }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return list_; }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? text_ : QString();
+    }
+    void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        // An entry below the list's bottom edge is cut off.
+        state.invisible = list_->state().invisible || rect().isEmpty();
+        return state;
+    }
+    // One line of the list's font, from its top inside the border.
+    QRect rect() const override {
+        if (!widget_->isVisible()) {
+            return {};
+        }
+        const QRect inside = widget_->rect().adjusted(1, 1, -1, -1);
+        const int height = QFontMetrics(widget_->font()).height();
+        const QRect line(inside.left(), inside.top() + row_ * height, inside.width(), height);
+        return line.intersected(inside).translated(widget_->mapToGlobal(QPoint(0, 0)));
+    }
+
+  private:
+    QAccessibleInterface* list_;
+    const QWidget* widget_;  // the list's, which outlives the list's interface
+    int row_;
+    QString text_;
+};
+
+// A pictured list, a list box or a label: a list of its entries, whose items
+// can be read one by one but not chosen.
+class DrawnList : public QAccessibleWidget {
+  public:
+    DrawnList(QWidget* widget, const QStringList& entries)
+        : QAccessibleWidget(widget, QAccessible::List) {
+        for (int row = 0; row < entries.size(); ++row) {
+            auto* entry = new DrawnEntry(this, widget, row, entries.at(row));
+            entries_.append(entry);
+            ids_.append(QAccessible::registerAccessibleInterface(entry));
+        }
+    }
+    ~DrawnList() override {
+        // Registered entries belong to Qt's cache, which deletes them.
+        for (const QAccessible::Id id : ids_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+    DrawnList(const DrawnList&) = delete;
+    DrawnList& operator=(const DrawnList&) = delete;
+
+    int childCount() const override { return int(entries_.size()); }
+    QAccessibleInterface* child(int index) const override { return entries_.value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return int(entries_.indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QAccessibleInterface* entry : entries_) {
+            if (entry->rect().contains(x, y)) {
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+  private:
+    QList<QAccessibleInterface*> entries_;
+    QList<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* DrawingFactory(const QString& /*className*/, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    if (qobject_cast<HelpWindow*>(widget) != nullptr) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    const std::optional<help::Reading> reading = ReadingOf(widget);
+    if (!reading) {
+        return nullptr;
+    }
+    switch (*reading) {
+        case help::Reading::Text:
+            return new QAccessibleWidget(widget, QAccessible::StaticText);
+        case help::Reading::List:
+            return new DrawnList(widget, widget->property(kEntriesProperty).toStringList());
+        case help::Reading::Group:
+            return new DrawingGroup(widget);
+        case help::Reading::Decorative:
+            break;
+    }
+    return nullptr;
 }
 
 // A label that wraps its caption as the drawings were laid out: runs of spaces
@@ -308,7 +481,7 @@ HelpWindow::HelpWindow(HelpPage page) : QWidget(nullptr), page_(page) {
     SetBackground(this, Bgr(kWhite));
 
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(StaticTextFactory);
+        QAccessible::installFactory(DrawingFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
@@ -330,27 +503,12 @@ HelpWindow::HelpWindow(HelpPage page) : QWidget(nullptr), page_(page) {
 }
 
 void HelpWindow::OrderHotspots(const help::Page& layout, QWidget* back) {
-    // Each hotspot is named by what it pictures and described by the
-    // explanations it shows.
     QList<QWidget*> hotspots;
     for (const help::ElementSet& hotspot : layout.hotspots) {
         QWidget* widget = elements_.value(hotspot.handler);
         if (widget == nullptr) {
             continue;
         }
-        QStringList explanations;
-        for (const QString& name : hotspot.elements) {
-            const auto element =
-                std::find_if(layout.elements.begin(), layout.elements.end(),
-                             [&name](const help::Element& e) { return e.name == name; });
-            if (element != layout.elements.end() && element->kind == help::Kind::Label) {
-                explanations.append(element->caption.simplified());
-            }
-        }
-        const QString known = widget->accessibleDescription();
-        widget->setAccessibleDescription(known.isEmpty() ? explanations.join(QLatin1Char(' '))
-                                                         : known + QLatin1Char(' ') +
-                                                               explanations.join(QLatin1Char(' ')));
         widget->setFocusPolicy(Qt::StrongFocus);
         if (!hotspots.contains(widget)) {
             hotspots.append(widget);
@@ -376,6 +534,8 @@ void HelpWindow::OrderHotspots(const help::Page& layout, QWidget* back) {
 void HelpWindow::BuildDrawing(const help::Page& layout) {
     auto* picture = new TakesPointer<QWidget>(this);
     picture->setObjectName(help::kPicture);
+    MarkReading(picture, help::Reading::Group);
+    picture->setAccessibleName(layout.drawing);
     picture->setGeometry(look::ToPixels(layout.picture));
     SetBackground(picture, Bgr(kWhite));
     elements_.insert(help::kPicture, picture);
@@ -384,7 +544,7 @@ void HelpWindow::BuildDrawing(const help::Page& layout) {
     for (const help::Element& element : layout.elements) {
         QWidget* container = elements_.value(element.container);
         Q_ASSERT(container != nullptr);
-        QWidget* widget = AddElement(element, container);
+        QWidget* widget = AddElement(layout, element, container);
         widget->setObjectName(element.name);
         widget->setVisible(element.visibleAtFirst);
         elements_.insert(element.name, widget);
@@ -413,15 +573,19 @@ void HelpWindow::BuildDrawing(const help::Page& layout) {
     }
 }
 
-QWidget* HelpWindow::AddElement(const help::Element& element, QWidget* container) {
+QWidget* HelpWindow::AddElement(const help::Page& layout, const help::Element& element,
+                                QWidget* container) {
     QWidget* widget = nullptr;
     switch (element.kind) {
         case help::Kind::Label:
             widget = new HelpLabel(element, container);
             break;
-        case help::Kind::Line:
-            return new ConnectorLine(ToPixels(element.from), ToPixels(element.to),
-                                     Bgr(element.text), container);
+        case help::Kind::Line: {
+            auto* line = new ConnectorLine(ToPixels(element.from), ToPixels(element.to),
+                                           Bgr(element.text), container);
+            MarkReading(line, element.reading);
+            return line;
+        }
         case help::Kind::FilledRectangle:
             widget = new FilledRectangle(Bgr(element.background.value_or(kWhite)), container);
             break;
@@ -433,12 +597,14 @@ QWidget* HelpWindow::AddElement(const help::Element& element, QWidget* container
             break;
     }
     widget->setGeometry(look::ToPixels(element.place));
-    // Marked before it is named: naming it makes Qt build its accessible
-    // interface, and the mark decides which one.
-    if (element.kind == help::Kind::Label) {
-        widget->setProperty(kStaticTextProperty, true);
+    MarkReading(widget, element.reading, element.items);
+    if (element.reading != help::Reading::Decorative) {
+        // A hotspot's explanations are spoken as part of its name, which a
+        // screen reader reads whatever the role; the description holds them
+        // too, for those that show it apart.
+        widget->setAccessibleName(help::SpokenName(layout, element));
+        widget->setAccessibleDescription(help::Explanations(layout, element.name));
     }
-    widget->setAccessibleName(SpokenText(element));
     if (element.font) {
         QFont font = Font(element.font->face, element.font->points);
         if (element.font->face == Face::CourierNew) {

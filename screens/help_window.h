@@ -36,10 +36,9 @@ class HelpWindow : public QWidget {
 
   private:
     void BuildDrawing(const help::Page& page);
-    QWidget* AddElement(const help::Element& element, QWidget* container);
+    QWidget* AddElement(const help::Page& layout, const help::Element& element, QWidget* container);
     void SetVisible(const QStringList& names, bool visible);
-    // Names and describes the hotspots for a screen reader and lets the
-    // keyboard reach them after the window's button.
+    // Lets the keyboard reach the hotspots after the window's button.
     void OrderHotspots(const help::Page& layout, QWidget* back);
 
     void Command1_Click();

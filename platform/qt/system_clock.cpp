@@ -13,4 +13,12 @@ DateTime SystemClock::Now() const {
                     time.hour(), time.minute()};
 }
 
+std::chrono::sys_seconds SystemClock::NowUtc() const {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+const ZoneRules& SystemClock::Zone() const {
+    return SystemZone();
+}
+
 }  // namespace rolmena

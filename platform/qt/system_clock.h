@@ -8,6 +8,8 @@ namespace rolmena {
 class SystemClock : public Clock {
   public:
     DateTime Now() const override;
+    std::chrono::sys_seconds NowUtc() const override;
+    const ZoneRules& Zone() const override;
 };
 
 }  // namespace rolmena

@@ -1,20 +1,12 @@
 #include "platform/qt/timer_alarm_clock.h"
 
-#include <QDateTime>
 #include <algorithm>
 
 namespace rolmena {
 
 namespace {
 
-constexpr qint64 kLongestWait = 60 * 1000;
-
-QDateTime Local(const DateTime& moment) {
-    const std::chrono::year_month_day date = moment.date;
-    return QDateTime(
-        QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))),
-        QTime(moment.hour, moment.minute));
-}
+constexpr std::chrono::milliseconds kLongestWait{60 * 1000};
 
 }  // namespace
 
@@ -24,7 +16,7 @@ TimerAlarmClock::TimerAlarmClock() {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
 }
 
-void TimerAlarmClock::RingAt(const DateTime& when, std::function<void()> ring) {
+void TimerAlarmClock::RingAt(std::chrono::sys_seconds when, std::function<void()> ring) {
     when_ = when;
     ring_ = std::move(ring);
     // Looked at from the event loop, so that a moment already reached rings
@@ -42,9 +34,12 @@ void TimerAlarmClock::Look() {
     if (!when_) {
         return;
     }
-    const qint64 wait = QDateTime::currentDateTime().msecsTo(Local(*when_));
-    if (wait > 0) {
-        timer_.start(int(std::min(wait, kLongestWait)));
+    // An instant, not a time on the wall clock: the wait is the same on
+    // the night the clocks change.
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*when_ - std::chrono::system_clock::now());
+    if (wait.count() > 0) {
+        timer_.start(std::min(wait, kLongestWait));
         return;
     }
     // Ringing may set the alarm again: the ring in hand is taken out first.

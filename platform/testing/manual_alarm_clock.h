@@ -13,7 +13,7 @@ class ManualAlarmClock : public AlarmClock {
   public:
     explicit ManualAlarmClock(FixedClock& clock) : clock_(clock) {}
 
-    void RingAt(const DateTime& when, std::function<void()> ring) override {
+    void RingAt(std::chrono::sys_seconds when, std::function<void()> ring) override {
         when_ = when;
         ring_ = std::move(ring);
     }
@@ -27,19 +27,25 @@ class ManualAlarmClock : public AlarmClock {
     // sets the alarm again for a moment already reached rings again.
     void MoveTo(const DateTime& now) {
         clock_.Set(now);
-        while (when_ && ToLocalMinute(*when_) <= ToLocalMinute(now)) {
+        while (when_ && *when_ <= clock_.NowUtc()) {
             const std::function<void()> ring = std::move(ring_);
             Stop();
             ring();
         }
     }
 
-    // The moment the alarm is set for; nothing when it is not set.
-    std::optional<DateTime> SetFor() const { return when_; }
+    // The moment the alarm is set for, on the clock's wall clock; nothing
+    // when it is not set.
+    std::optional<DateTime> SetFor() const {
+        if (!when_) {
+            return std::nullopt;
+        }
+        return FromLocalMinute(ToWallClock(*when_, clock_.Zone()));
+    }
 
   private:
     FixedClock& clock_;
-    std::optional<DateTime> when_;
+    std::optional<std::chrono::sys_seconds> when_;
     std::function<void()> ring_;
 };
 

@@ -4,6 +4,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace rolmena::testing {
 
 PrivateKeyring::PrivateKeyring(const std::filesystem::path& directory)
@@ -24,6 +28,8 @@ PrivateKeyring::PrivateKeyring(const std::filesystem::path& directory)
                        QString::fromStdString((directory / "run").string()));
     daemon_.setProcessEnvironment(environment);
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test run that dies takes its keyring with it.
+    daemon_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // --unlock reads the login keyring's password on its standard input,
     // making the keyring with it the first time.
     daemon_.start(QStringLiteral("gnome-keyring-daemon"),

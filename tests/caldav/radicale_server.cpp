@@ -7,6 +7,10 @@
 #include <QXmlStreamReader>
 #include <fstream>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace rolmena::testing {
 
 namespace {
@@ -102,6 +106,8 @@ bool RadicaleServer::Start() {
     log_.clear();
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setReadChannel(QProcess::StandardError);
+    // A test run that dies takes its server with it.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(
         QStringLiteral("radicale"),
         {QStringLiteral("--config"), QString(), QStringLiteral("--server-hosts"),

@@ -8,6 +8,7 @@
 #include "core/channels.h"
 #include "core/file_error.h"
 #include "core/listing.h"
+#include "core/reminder_schedule.h"
 #include "core/win1252.h"
 #include "ical/ics_writer.h"
 #include "ical/listing_export.h"
@@ -172,6 +173,51 @@ TEST_F(IcsExportTest, UtcAndUnknownZones) {
     EXPECT_FALSE(floating.events[2].utc);
     EXPECT_TRUE(floating.events[2].tzid.empty());
     EXPECT_EQ(floating.events[2].wallClock, At(2027y / 3 / 28, 20, 0));
+}
+
+// 01:30 does not exist on Lisbon's spring night and comes twice on its autumn
+// night; calendars read such times differently (libical: 00:30 UTC and the
+// second 01:30). The file holds the moments the desktop reminds of: 02:30
+// summer time, and the first 01:30, in UTC. The listing keeps what was typed.
+TEST_F(IcsExportTest, TimesTheClocksSkipOrRepeatAreTheMomentsTheRemindersKeep) {
+    for (const int month : {3, 10}) {
+        ASSERT_EQ(listing_.Add({.month = month,
+                                .day = month == 3 ? 28 : 31,
+                                .hour = 1,
+                                .minute = 30,
+                                .channel = 0,
+                                .programme = month == 3 ? "Salto" : "Repetida"},
+                               kNow, dialogs_),
+                  AddResult::Added);
+    }
+    ASSERT_NE(listing_.Lines()[0].find("01:30"), std::string::npos);
+    ASSERT_NE(listing_.Lines()[1].find("01:30"), std::string::npos);
+
+    const ReadCalendar calendar = ReadICalendar(Export());
+    EXPECT_TRUE(calendar.problems.empty()) << ::testing::PrintToString(calendar.problems);
+    ASSERT_EQ(calendar.events.size(), 2u);
+    const ReadEvent& skipped = calendar.events[0];
+    EXPECT_EQ(skipped.tzid, kZone);
+    EXPECT_EQ(skipped.wallClock, At(2027y / 3 / 28, 2, 30));
+    EXPECT_EQ(skipped.utcSeconds, UtcSeconds(2027, 3, 28, 1, 30));
+    const ReadEvent& repeated = calendar.events[1];
+    EXPECT_TRUE(repeated.utc);
+    EXPECT_EQ(repeated.utcSeconds, UtcSeconds(2027, 10, 31, 0, 30));
+
+    // The reminders on the computer's clock, in the same zone.
+    FixedClock clock(kNow, SystemZone());
+    ReminderSchedule schedule(listing_, channels_, clock);
+    const auto seconds = [](std::optional<std::chrono::sys_seconds> instant) {
+        return instant.value().time_since_epoch().count();
+    };
+    EXPECT_EQ(seconds(schedule.NextDue()), skipped.utcSeconds - 600);
+    clock.Set(At(2027y / 3 / 28, 2, 20));
+    EXPECT_EQ(schedule.TakeDue().size(), 1u);
+    EXPECT_EQ(seconds(schedule.NextDue()), skipped.utcSeconds);
+    clock.Set(At(2027y / 3 / 28, 2, 30));
+    EXPECT_EQ(schedule.TakeDue(),
+              (std::vector<Notification>{{"02:30 Salto", "Agora\nCompromissos", false}}));
+    EXPECT_EQ(seconds(schedule.NextDue()), repeated.utcSeconds - 600);
 }
 
 TEST_F(IcsExportTest, AnEmptyListingIsAnEmptyCalendar) {

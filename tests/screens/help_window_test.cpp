@@ -3,9 +3,12 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "screens/help_pages.h"
@@ -432,50 +435,277 @@ TEST_P(HelpKeyboardTest, TheArrowKeysMoveAlongTheSameWay) {
 INSTANTIATE_TEST_SUITE_P(Drawings, HelpKeyboardTest,
                          ::testing::Values(HelpPage::Start, HelpPage::Agenda, HelpPage::Editor));
 
-// What a screen reader hears: each pictured element by its caption (or what
-// it pictures), each hotspot described by the explanations it shows, and an
-// explanation, once shown, read as static text.
-TEST(HelpScreenReaderTest, NamesDescribesAndReadsThePicturedElements) {
-    HelpWindow window(HelpPage::Start);
+// --- What a screen reader is told ---------------------------------------------
+
+// One object of a window's accessibility tree, as a screen reader gets it.
+struct TreeNode {
+    int depth;
+    QString object;  // the widget's name; empty for a list's entries
+    QAccessible::Role role;
+    QString name;
+    QString description;
+    bool focusable;
+    bool invisible;
+};
+
+QString RoleName(QAccessible::Role role) {
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+
+// The tree from the window down, each child reached as a screen reader
+// reaches it: by its parent's index. A child that does not know its parent, or
+// its place among its parent's children, is reported in `problems`.
+std::vector<TreeNode> AccessibleTree(QWidget& window, QStringList& problems) {
+    std::vector<TreeNode> tree;
+    const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
+                                                                     int depth) {
+        const QObject* object = node->object();
+        tree.push_back({depth, object != nullptr ? object->objectName() : QString(), node->role(),
+                        node->text(QAccessible::Name), node->text(QAccessible::Description),
+                        bool(node->state().focusable), bool(node->state().invisible)});
+        for (int index = 0; index < node->childCount(); ++index) {
+            QAccessibleInterface* child = node->child(index);
+            if (child == nullptr) {
+                problems.append(tree.back().object + QStringLiteral(": no child at ") +
+                                QString::number(index));
+                continue;
+            }
+            if (child->parent() != node || node->indexOfChild(child) != index) {
+                problems.append(tree.back().object + QStringLiteral(": child ") +
+                                QString::number(index) +
+                                QStringLiteral(" does not know its place"));
+            }
+            walk(child, depth + 1);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&window), 0);
+    return tree;
+}
+
+std::string Dump(const std::vector<TreeNode>& tree) {
+    std::string text;
+    for (const TreeNode& node : tree) {
+        text += std::string(std::size_t(node.depth) * 2, ' ') + RoleName(node.role).toStdString() +
+                " \"" + node.name.toStdString() + "\"";
+        if (!node.description.isEmpty()) {
+            text += " description \"" + node.description.toStdString() + "\"";
+        }
+        text += node.focusable ? " focusable" : "";
+        text += node.invisible ? " invisible" : "";
+        text += node.object.isEmpty() ? "" : " (" + node.object.toStdString() + ")";
+        text += '\n';
+    }
+    return text;
+}
+
+class HelpScreenReaderTest : public ::testing::TestWithParam<HelpPage> {};
+
+// Every object a screen reader meets says what it is: a name, and a role that
+// is more than a bare client area. The drawing's lines, filled rectangles and
+// blank headings and boxes say nothing, and are left out.
+TEST_P(HelpScreenReaderTest, EveryObjectOnTheTreeIsNamedAndDecorationsAreLeftOut) {
+    HelpWindow window(GetParam());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto reader = [&window](const char* name) {
-        QAccessibleInterface* element =
-            QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(name));
-        EXPECT_NE(element, nullptr) << name;
-        return element;
-    };
+    QStringList problems;
+    const std::vector<TreeNode> tree = AccessibleTree(window, problems);
+    if (qEnvironmentVariableIsSet("ROLMENA_PRINT_ACCESSIBLE_TREE")) {
+        std::printf("%s\n%s", qPrintable(window.objectName()), Dump(tree).c_str());
+    }
+    for (const TreeNode& node : tree) {
+        if (node.name.trimmed().isEmpty()) {
+            problems.append(node.object + QStringLiteral(" has no name"));
+        }
+        if (node.role == QAccessible::Client || node.role == QAccessible::NoRole) {
+            problems.append(node.object + QStringLiteral(" has no role of its own"));
+        }
+        if (node.object.startsWith(QLatin1String("Line")) ||
+            node.object.startsWith(QLatin1String("Shape"))) {
+            problems.append(node.object + QStringLiteral(" is a decoration on the tree"));
+        }
+    }
+    EXPECT_EQ(problems, QStringList()) << Dump(tree);
+}
+
+// What each Tab stop stands for, and the role it is read with.
+struct TabStop {
+    HelpPage page;
+    const char* element;
+    const char* standsFor;
+    QAccessible::Role role;
+};
+
+const TabStop kTabStops[] = {
+    {HelpPage::Start, "Label4", "Botão Novo", QAccessible::StaticText},
+    {HelpPage::Start, "List1", "Lista de pessoas", QAccessible::List},
+    {HelpPage::Start, "Label5", "Botão Excluir", QAccessible::StaticText},
+    {HelpPage::Start, "Label6", "Botão Prosseguir", QAccessible::StaticText},
+    {HelpPage::Start, "Label7", "Botão Sair", QAccessible::StaticText},
+
+    {HelpPage::Agenda, "Label4", "Dono da listagem (Roberto)", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label5", "Data escolhida (Sábado, 15 Fev 97)", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label41", "Seletor do mês", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label42", "Seletor do dia", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label43", "Seletor da hora", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label44", "Seletor do minuto", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label45", "Seletor do canal", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label22", "Quadro do programa", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label25", "Botão Especial", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label26", "Botão Normal", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label21", "Botão Escolha do canal pelo nome", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label48", "Botão Editar canais", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label27", "Sua lista", QAccessible::List},
+    {HelpPage::Agenda, "Label29", "Botão Excluir", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label30", "Botão Impressão", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label31", "Botão Voltar", QAccessible::StaticText},
+    {HelpPage::Agenda, "Label32", "Botão Sair", QAccessible::StaticText},
+
+    {HelpPage::Editor, "List1", "Lista de canais", QAccessible::List},
+    {HelpPage::Editor, "Label3", "Botão Novo", QAccessible::StaticText},
+    {HelpPage::Editor, "Label5", "Quadro do número do novo canal", QAccessible::StaticText},
+    {HelpPage::Editor, "Label7", "Quadro do nome do novo canal", QAccessible::StaticText},
+    {HelpPage::Editor, "Label11", "Botão OK do novo canal", QAccessible::StaticText},
+    {HelpPage::Editor, "Label4", "Botão Modificar", QAccessible::StaticText},
+    {HelpPage::Editor, "Label6", "Quadro do número do canal modificado", QAccessible::StaticText},
+    {HelpPage::Editor, "Label10", "Quadro do nome do canal modificado", QAccessible::StaticText},
+    {HelpPage::Editor, "Label12", "Botão OK do canal modificado", QAccessible::StaticText},
+    {HelpPage::Editor, "Label8", "Botão Um", QAccessible::StaticText},
+    {HelpPage::Editor, "Label9", "Botão Todos", QAccessible::StaticText},
+    {HelpPage::Editor, "Label13", "Botão Voltar", QAccessible::StaticText},
+};
+
+// Tab reaches every hotspot; the focused object a screen reader is handed
+// says what the element stands for and then, in its name, which a screen
+// reader speaks whatever the role, the explanations that its taking the focus
+// has put on the screen. Those explanations stay on the tree as static text.
+TEST_P(HelpScreenReaderTest, EachTabStopSaysWhatItStandsForAndSpeaksItsExplanation) {
+    const HelpPage page = GetParam();
+    HelpWindow window(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(reader, nullptr);
+
+    QStringList expected;
+    for (const TabStop& stop : kTabStops) {
+        if (stop.page == page) {
+            expected.append(QString::fromUtf8(stop.element));
+        }
+    }
+    QStringList reached;
+    for (QWidget* focused = window.focusWidget(); focused != nullptr;) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = window.focusWidget();
+        if (focused == nullptr || focused->objectName() == QLatin1String("Command1")) {
+            break;
+        }
+        const QString element = focused->objectName();
+        SCOPED_TRACE(element.toStdString());
+        ASSERT_FALSE(reached.contains(element));
+        reached.append(element);
+        const auto stop =
+            std::find_if(std::begin(kTabStops), std::end(kTabStops), [&](const TabStop& s) {
+                return s.page == page && QString::fromUtf8(s.element) == element;
+            });
+        ASSERT_NE(stop, std::end(kTabStops));
+
+        QAccessibleInterface* hotspot = reader->focusChild();
+        ASSERT_NE(hotspot, nullptr);
+        EXPECT_EQ(hotspot->object(), focused);
+        EXPECT_TRUE(hotspot->state().focused);
+        EXPECT_TRUE(hotspot->state().focusable);
+        EXPECT_EQ(hotspot->role(), stop->role) << RoleName(hotspot->role()).toStdString();
+
+        // The explanations that the pointer on this element shows, as the
+        // screen reader finds them on the tree: visible static text now.
+        QStringList explanations;
+        for (const help::ElementSet& set : help::PageOf(page).hotspots) {
+            if (set.handler != element) {
+                continue;
+            }
+            for (const QString& name : set.elements) {
+                QAccessibleInterface* shown =
+                    QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(name));
+                ASSERT_NE(shown, nullptr) << name.toStdString();
+                if (shown->role() == QAccessible::StaticText) {
+                    EXPECT_FALSE(shown->state().invisible) << name.toStdString();
+                    EXPECT_FALSE(shown->text(QAccessible::Name).isEmpty()) << name.toStdString();
+                    explanations.append(shown->text(QAccessible::Name));
+                }
+            }
+        }
+        ASSERT_FALSE(explanations.isEmpty());
+        EXPECT_EQ(hotspot->text(QAccessible::Name), QString::fromUtf8(stop->standsFor) +
+                                                        QStringLiteral(". ") +
+                                                        explanations.join(QLatin1Char(' ')));
+    }
+    EXPECT_EQ(Sorted(reached), Sorted(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, HelpScreenReaderTest,
+                         ::testing::Values(HelpPage::Start, HelpPage::Agenda, HelpPage::Editor),
+                         [](const ::testing::TestParamInfo<HelpPage>& info) {
+                             return help::PageOf(info.param).window.toStdString();
+                         });
+
+// The pictures of lists are read as lists of their entries, whether drawn as a
+// list box or as a label. The channel chooser's entries are hidden with it
+// until "Escolha do canal pelo nome" shows it.
+TEST(HelpListDrawingTest, ListsAreReadEntryByEntry) {
     struct Case {
+        HelpPage page;
         const char* element;
-        QString name;
-        QString description;
+        QStringList entries;
+        const char* shownBy;  // none: shown from the start
     };
     const Case cases[] = {
-        {"Label4", "Novo",
-         "Para colocar seu nome na lista. Digite-o no quadro; máximo de 8 caracteres e sem "
-         "espaços."},
-        {"List1", "lista com Ana, Roberto",
-         "Clique em seu nome, para PROSSEGUIR ou para EXCLUÍ-LO."},
-        {"Label7", "Sair", "Sai do programa"},
-        {"Frame1", "Quem é você?", ""},
+        {HelpPage::Start, "List1", Names({"Ana", "Roberto"}), nullptr},
+        {HelpPage::Agenda, "Label27", Names({"Fev 15 Sab - 18:15 - 32 - fkfkjhj a djkjkjkjj kjjj"}),
+         nullptr},
+        {HelpPage::Agenda, "Label47",
+         Names({"32 - DCY - Discovery", "33 - GNT", "34 - Deutsch Welle", "35 - Canal da Mulher",
+                "36 - Rede Vida", "37 - Warner"}),
+         "Label21"},
+        {HelpPage::Editor, "List1",
+         Names({"003 - Record", "006 - Manchete", "008 - Alterosa", "010 - Bandeirantes",
+                "011 - TV Minas", "013 - Rede Globo"}),
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
-        QAccessibleInterface* element = reader(c.element);
-        ASSERT_NE(element, nullptr);
-        EXPECT_EQ(element->text(QAccessible::Name), c.name);
-        EXPECT_EQ(element->text(QAccessible::Description), c.description);
+        HelpWindow window(c.page);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* widget = window.findChild<QWidget*>(c.element);
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List) << RoleName(list->role()).toStdString();
+        ASSERT_EQ(list->childCount(), c.entries.size());
+        if (c.shownBy != nullptr) {
+            for (int row = 0; row < list->childCount(); ++row) {
+                EXPECT_TRUE(list->child(row)->state().invisible) << row;
+            }
+            window.findChild<QWidget*>(c.shownBy)->setFocus();
+        }
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* entry = list->child(row);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->role(), QAccessible::ListItem);
+            EXPECT_EQ(entry->text(QAccessible::Name), c.entries[row]);
+            EXPECT_EQ(entry->parent(), list);
+            EXPECT_EQ(list->indexOfChild(entry), row);
+            EXPECT_FALSE(entry->state().invisible) << row;
+            // Each entry lies on its own line of the list, inside it.
+            EXPECT_TRUE(list->rect().contains(entry->rect())) << row;
+            if (row > 0) {
+                EXPECT_GT(entry->rect().top(), list->child(row - 1)->rect().top());
+            }
+            EXPECT_EQ(list->childAt(entry->rect().center().x(), entry->rect().center().y()), entry);
+        }
     }
-
-    QAccessibleInterface* explanation = reader("Label8");
-    ASSERT_NE(explanation, nullptr);
-    EXPECT_EQ(explanation->role(), QAccessible::StaticText);
-    EXPECT_TRUE(explanation->state().invisible);
-    window.findChild<QWidget*>("Label4")->setFocus();
-    EXPECT_FALSE(explanation->state().invisible);
-    EXPECT_EQ(explanation->text(QAccessible::Name),
-              "Para colocar seu nome na lista. Digite-o no quadro; máximo de 8 caracteres e sem "
-              "espaços.");
 }
 
 // --- The windows ------------------------------------------------------------

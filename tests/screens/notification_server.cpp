@@ -31,7 +31,7 @@ uint NotificationServer::Notify(const QString& app_name, uint replaces_id, const
 }
 
 QStringList NotificationServer::GetCapabilities() {
-    return {QStringLiteral("body")};
+    return capabilities_;
 }
 
 QString NotificationServer::GetServerInformation(QString& vendor, QString& version,

@@ -31,6 +31,9 @@ class NotificationServer : public QObject {
     ~NotificationServer() override;
 
     bool Serving() const { return serving_; }
+    // What it says it can do; a desktop's usual server reads markup in the
+    // body.
+    void SetCapabilities(QStringList capabilities) { capabilities_ = std::move(capabilities); }
     const std::vector<Received>& Notifications() const { return received_; }
 
   public slots:
@@ -45,6 +48,7 @@ class NotificationServer : public QObject {
     QDBusConnection connection_;
     bool serving_ = false;
     std::vector<Received> received_;
+    QStringList capabilities_{QStringLiteral("body"), QStringLiteral("body-markup")};
 };
 
 }  // namespace rolmena::testing

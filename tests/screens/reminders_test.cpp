@@ -8,10 +8,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "core/listing.h"
+#include "core/win1252.h"
 #include "platform/qt/dbus_notifier.h"
 #include "platform/qt/timer_alarm_clock.h"
 #include "platform/testing/manual_alarm_clock.h"
 #include "screens/notification_server.h"
+#include "screens/program_icon.h"
 #include "screens/screen_fixture.h"
 #include "support/private_session_bus.h"
 
@@ -33,7 +36,7 @@ class RemindersTest : public ScreenTest {
         }
         client_ = bus_->Connect(QStringLiteral("rolmena-program"));
         ASSERT_TRUE(client_.isConnected());
-        notifier_ = std::make_unique<DBusNotifier>(client_, kApplicationId);
+        notifier_ = std::make_unique<DBusNotifier>(client_, kApplicationId, DrawProgramIcon(48));
     }
     void TearDown() override {
         StopProgram();
@@ -91,6 +94,8 @@ class RemindersTest : public ScreenTest {
     // The answer to a call sent after the program's notifications comes only
     // once the server has handled them.
     std::vector<std::string> Arrived() {
+        // Until the server has said whether it reads markup, nothing is sent.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !notifier_->Waiting(); }, 30000));
         if (server_) {
             EXPECT_TRUE(WaitForAnswer(client_.asyncCall(
                 QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
@@ -143,6 +148,31 @@ TEST_F(RemindersTest, AnOpenListingRemindsTenMinutesBeforeEachEntryAndAtItsTime)
     EXPECT_EQ(consulta.hints.value(QStringLiteral("desktop-entry")).toString(), kApplicationId);
     EXPECT_EQ(consulta.hints.value(QStringLiteral("urgency")).toInt(), 2);
     EXPECT_EQ(consulta.expireTimeout, -1);
+    // The picture itself, for a server that finds no icon by that name: 48
+    // pixels square, rows of R, G, B and A bytes.
+    const QDBusArgument image =
+        consulta.hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+    EXPECT_EQ(image.currentSignature(), QStringLiteral("(iiibiiay)"));
+    int width = 0, height = 0, rowstride = 0, bitsPerSample = 0, channels = 0;
+    bool hasAlpha = false;
+    QByteArray pixels;
+    image.beginStructure();
+    image >> width >> height >> rowstride >> hasAlpha >> bitsPerSample >> channels >> pixels;
+    image.endStructure();
+    EXPECT_EQ(width, 48);
+    EXPECT_EQ(height, 48);
+    EXPECT_EQ(rowstride, 48 * 4);
+    EXPECT_TRUE(hasAlpha);
+    EXPECT_EQ(bitsPerSample, 8);
+    EXPECT_EQ(channels, 4);
+    ASSERT_EQ(pixels.size(), rowstride * height);
+    const auto pixel = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const uchar*>(pixels.constData()) + y * rowstride + x * 4;
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(0, 47), (std::vector<int>{0, 0, 0, 0}));         // the transparent ground
+    EXPECT_EQ(pixel(20, 30), (std::vector<int>{0, 0, 128, 255}));    // the navy screen
+    EXPECT_EQ(pixel(40, 21), (std::vector<int>{255, 255, 0, 255}));  // the yellow knob
 
     MoveTo(14, 29);
     EXPECT_EQ(Arrived(), Texts{});
@@ -189,9 +219,10 @@ TEST_F(RemindersTest, TheSessionBusIsReachedOnlyWhenAReminderGoesOut) {
     StopProgram();
 }
 
-// The machine slept through both moments of the first entry: it is reminded
-// once, of its time; a listing opened after an entry's early moment reminds
-// only at its time.
+// A listing opened after an entry's early moment reminds only at its time.
+// The machine slept through both moments of both entries: the one whose time
+// came within the reminder's ten minutes is reminded once, of its time; the
+// one that came earlier is reported missed.
 TEST_F(RemindersTest, WhatPassedWhileAsleepIsRemindedOnce) {
     MakeAnasListing();
     StartServer();
@@ -199,7 +230,7 @@ TEST_F(RemindersTest, WhatPassedWhileAsleepIsRemindedOnce) {
     OpenWithReminders();
     EXPECT_EQ(Arrived(), Texts{});
     MoveTo(15, 3);
-    EXPECT_EQ(Arrived(), (Texts{"14:30 CONSULTA | Agora/Compromissos",
+    EXPECT_EQ(Arrived(), (Texts{"1 programa perdido | 14:30 CONSULTA",
                                 "15:00 Jornal | Agora/Canal 32 - DCY - Discovery"}));
     MoveTo(15, 30);
     EXPECT_EQ(Arrived(), Texts{});
@@ -303,12 +334,90 @@ TEST_F(RemindersTest, WithoutANotificationServiceNothingFails) {
     QDBusConnection::disconnectFromBus(noBus);
 }
 
+// An entry every five minutes, and the computer wakes twelve hours later:
+// five notifications, not 145.
+TEST_F(RemindersTest, AComputerWakingFromANightsSleepSaysWhatItMissedOnce) {
+    Listing listing;
+    for (int i = 1; i <= 300; ++i) {
+        const DateTime start = FromLocalMinute(ToLocalMinute(clock_.Now()) + 3min + i * 5min);
+        ASSERT_EQ(listing.Add({.month = int(unsigned(start.date.month())),
+                               .day = int(unsigned(start.date.day())),
+                               .hour = start.hour,
+                               .minute = start.minute,
+                               .channel = 32,
+                               .programme = "Programa " + std::to_string(i)},
+                              clock_.Now(), dialogs_),
+                  AddResult::Added);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : listing.Lines()) {
+        lines.push_back(win1252::ToUtf8(line));
+    }
+    WriteDataFile("Rolmena.lst", {"Ana"});
+    WriteDataFile("Ana.pgl", lines);
+    StartServer();
+    OpenWithReminders();
+    ASSERT_EQ(ListingLines().size(), 300);
+
+    alarms_.MoveTo(At(2026y / 12 / 14, 2, 7));
+    EXPECT_EQ(Arrived(),
+              (Texts{"141 programas perdidos | Dom 14:15 Programa 1/Dom 14:20 Programa "
+                     "2/Dom 14:25 Programa 3/e mais 138",
+                     "02:00 Programa 142 | Agora/Canal 32 - DCY - Discovery",
+                     "02:05 Programa 143 | Agora/Canal 32 - DCY - Discovery",
+                     "02:10 Programa 144 | Daqui a 10 minutos/Canal 32 - DCY - Discovery",
+                     "02:15 Programa 145 | Daqui a 10 minutos/Canal 32 - DCY - Discovery"}));
+    // And on as ever.
+    alarms_.MoveTo(At(2026y / 12 / 14, 2, 10));
+    EXPECT_EQ(Arrived(),
+              (Texts{"02:10 Programa 144 | Agora/Canal 32 - DCY - Discovery",
+                     "02:20 Programa 146 | Daqui a 10 minutos/Canal 32 - DCY - Discovery"}));
+}
+
+// Programme and channel names reach a server that reads markup as the text
+// they are: the summary is plain text to every server, the body is escaped.
+// A server that reads no markup gets the body as it is.
+TEST_F(RemindersTest, TagsInNamesReachTheServerAsText) {
+    WriteDataFile("Canais.lst", {"000 - Compromissos", "032 - <b>Dois</b> & <i>Um</i>"});
+    OpenAgendaFor("Ana");
+    Bar("canais")->setValue(32);
+    AddEntry({12, 13, 14, 30, "<b>x</b>"});
+    AddEntry({12, 13, 14, 35, "<a href=http://e/>x</a>"});
+    AddEntry({12, 13, 14, 40, "<img src=/etc/passwd>"});
+    Click(Button(agenda(), "sair"));
+    StartServer();
+    OpenWithReminders();
+
+    MoveTo(14, 20);
+    EXPECT_EQ(Arrived(), Texts{"14:30 <b>x</b> | Daqui a 10 minutos/Canal 32 - "
+                               "&lt;b&gt;Dois&lt;/b&gt; &amp; &lt;i&gt;Um&lt;/i&gt;"});
+    // They pass while the computer sleeps: their names go in the body.
+    MoveTo(15, 0);
+    EXPECT_EQ(Arrived(), Texts{"3 programas perdidos | 14:30 &lt;b&gt;x&lt;/b&gt;/"
+                               "14:35 &lt;a href=http://e/&gt;x&lt;/a&gt;/"
+                               "14:40 &lt;img src=/etc/passwd&gt;"});
+
+    // A server that reads no markup, in a new run.
+    StopProgram();
+    server_.reset();
+    QDBusConnection::disconnectFromBus(serverConnection_->name());
+    StartServer();
+    server_->SetCapabilities({QStringLiteral("body")});
+    seen_ = 0;
+    notifier_ = std::make_unique<DBusNotifier>(client_, kApplicationId);
+    clock_.Set(At(2026y / 12 / 13, 14, 7));
+    OpenWithReminders();
+    MoveTo(14, 20);
+    EXPECT_EQ(Arrived(),
+              Texts{"14:30 <b>x</b> | Daqui a 10 minutos/Canal 32 - <b>Dois</b> & <i>Um</i>"});
+}
+
 // The running program's alarm clock rings from the event loop, never inside
 // the call that sets it, may be set again from its ring, and rings no more
 // once stopped.
 TEST(TimerAlarmClockTest, RingsFromTheEventLoopUnlessStopped) {
     TimerAlarmClock alarms;
-    const DateTime past = At(2020y / 1 / 1, 0, 0);
+    const std::chrono::sys_seconds past{std::chrono::sys_days{2020y / 1 / 1}};
     int rings = 0;
     std::function<void()> ring = [&] {
         if (++rings == 1) {
