@@ -47,8 +47,7 @@ int PublishFromCommandLine(const QString& name) {
         return kDone;
     }
     const QString noListing = QStringLiteral("Não há listagem de \"") + name +
-                              QStringLiteral("\" em ") + Quoted(dataDirectory) +
-                              QLatin1Char('.');
+                              QStringLiteral("\" em ") + Quoted(dataDirectory) + QLatin1Char('.');
     const std::optional<std::string> owner = win1252::FromUtf8(name.toStdString());
     if (!owner || !IsPlainFileName(*owner)) {
         return Fail(noListing);
@@ -84,9 +83,8 @@ int PublishFromCommandLine(const QString& name) {
     }
 
     caldav::KeyringPasswords keyring;
-    caldav::ListingPublisher publisher(
-        {listing, channels, clock, *owner, dataDirectory, *account, keyring,
-         QTimeZone::systemTimeZoneId().toStdString()});
+    caldav::ListingPublisher publisher({listing, channels, clock, *owner, dataDirectory, *account,
+                                        keyring, QTimeZone::systemTimeZoneId().toStdString()});
     QStringList problems;
     QEventLoop loop;
     QObject::connect(&publisher, &caldav::ListingPublisher::ProblemToTell,

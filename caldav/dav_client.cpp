@@ -90,8 +90,7 @@ QString DescribeFailure(const DavReply& reply) {
             return QStringLiteral("O servidor respondeu com um erro (HTTP ") + status +
                    QLatin1Char(')');
         case Failure::Rejected:
-            return QStringLiteral("O servidor recusou o pedido (HTTP ") + status +
-                   QLatin1Char(')');
+            return QStringLiteral("O servidor recusou o pedido (HTTP ") + status + QLatin1Char(')');
     }
     return QString();
 }
@@ -235,8 +234,7 @@ void DavClient::Finish(QNetworkReply* reply) {
     } else if (IsRedirect(answer.status)) {
         const QUrl target = reply->url().resolved(
             QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode));
-        if (target.isValid() && SameOrigin(target, server_) &&
-            flight.redirects < kMaxRedirects) {
+        if (target.isValid() && SameOrigin(target, server_) && flight.redirects < kMaxRedirects) {
             flight.request.url = target;
             ++flight.redirects;
             Start(std::move(flight));

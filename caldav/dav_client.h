@@ -26,9 +26,9 @@ struct DavRequest {
     QUrl url;
     QByteArray body;
     QByteArray contentType;
-    int depth = -1;             // the Depth header, when 0 or more
-    QByteArray ifMatch;         // an ETag, when the change needs it to be current
-    bool ifNoneMatch = false;   // If-None-Match: *, for a resource that must be new
+    int depth = -1;            // the Depth header, when 0 or more
+    QByteArray ifMatch;        // an ETag, when the change needs it to be current
+    bool ifNoneMatch = false;  // If-None-Match: *, for a resource that must be new
 };
 
 // Why a request did not get the answer it wanted, by what the program does
@@ -50,7 +50,7 @@ enum class Failure {
 
 struct DavReply {
     Failure failure = Failure::None;
-    int status = 0;   // the HTTP status, 0 when there was none
+    int status = 0;  // the HTTP status, 0 when there was none
     QByteArray body;
     QByteArray etag;  // the ETag header
     QUrl url;         // where the answer came from, after redirects

@@ -38,9 +38,8 @@ DavProperty ReadProperty(QXmlStreamReader& reader) {
                 property.hrefs.append(reader.readElementText().trimmed());
                 --depth;
             } else if (Is(reader, kCalDavNamespace, "comp")) {
-                property.compNames.append(reader.attributes().value(QStringLiteral("name"))
-                                              .toString()
-                                              .toUpper());
+                property.compNames.append(
+                    reader.attributes().value(QStringLiteral("name")).toString().toUpper());
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 0) {

@@ -122,8 +122,7 @@ struct Search : std::enable_shared_from_this<Search> {
                         }
                         const QUrl found =
                             FirstHref(reply, kDavNamespace, "current-user-principal");
-                        if (reply.failure == Failure::None && found.isValid() &&
-                            !found.isEmpty()) {
+                        if (reply.failure == Failure::None && found.isValid() && !found.isEmpty()) {
                             self->principal = found;
                             self->FindHome();
                             return;
@@ -150,8 +149,7 @@ struct Search : std::enable_shared_from_this<Search> {
     void ListHome(const QUrl& home) {
         client.Send(Propfind(home, 1, CalendarListQuery()),
                     [self = shared_from_this(), home](const DavReply& reply) {
-                        if (reply.failure != Failure::None ||
-                            !ParseMultiStatus(reply.body).ok) {
+                        if (reply.failure != Failure::None || !ParseMultiStatus(reply.body).ok) {
                             self->Fail(reply);
                             return;
                         }
@@ -179,8 +177,13 @@ struct Making : std::enable_shared_from_this<Making> {
             segment += QLatin1Char('-') + QString::number(attempt);
         }
         const QUrl url = AsCollection(MemberUrl(home, segment));
-        client.Send({"MKCALENDAR", url, MakeCalendarBody(displayName),
-                     "application/xml; charset=utf-8", -1, {}, false},
+        client.Send({"MKCALENDAR",
+                     url,
+                     MakeCalendarBody(displayName),
+                     "application/xml; charset=utf-8",
+                     -1,
+                     {},
+                     false},
                     [self = shared_from_this(), url](const DavReply& reply) {
                         // 405: something is there already; take the next name.
                         if ((reply.status == 405 || reply.status == 409) &&

@@ -18,8 +18,8 @@ struct CalendarInfo {
 };
 
 struct Discovery {
-    DavReply failure;  // failure.failure is None when the calendars were listed
-    QUrl home;         // where new calendars go
+    DavReply failure;                     // failure.failure is None when the calendars were listed
+    QUrl home;                            // where new calendars go
     std::vector<CalendarInfo> calendars;  // those that take events, by name
 };
 

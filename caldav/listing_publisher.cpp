@@ -51,14 +51,13 @@ ListingPublisher::ListingPublisher(Setup setup, QObject* parent)
     LoadedState loaded = LoadPublishState(stateFile_, setup_.account.calendar);
     state_ = std::move(loaded.state);
     if (loaded.damaged) {
-        stateProblem_ = QStringLiteral("O arquivo ") +
-                        QString::fromStdU16String(stateFile_.u16string()) +
-                        QStringLiteral(" estava danificado") +
-                        (loaded.copy.empty()
-                             ? QString()
-                             : QStringLiteral("; uma cópia está em ") +
-                                   QString::fromStdU16String(loaded.copy.u16string())) +
-                        QStringLiteral(". A publicação recomeça a partir do calendário.");
+        stateProblem_ =
+            QStringLiteral("O arquivo ") + QString::fromStdU16String(stateFile_.u16string()) +
+            QStringLiteral(" estava danificado") +
+            (loaded.copy.empty() ? QString()
+                                 : QStringLiteral("; uma cópia está em ") +
+                                       QString::fromStdU16String(loaded.copy.u16string())) +
+            QStringLiteral(". A publicação recomeça a partir do calendário.");
     }
     recompute_.setSingleShot(true);
     recompute_.setInterval(0);
@@ -375,24 +374,28 @@ void ListingPublisher::Create(const QString& uid) {
     const QUrl href = Href(uid);
     const QString fingerprint = event.fingerprint;
     busy_ = true;
-    client_->Send(
-        {"PUT", href, EventResource(event, setup_.owner, setup_.clock.Now(), setup_.timeZone),
-         kCalendarType, -1, {}, true},
-        [this, uid, href, fingerprint](const DavReply& reply) {
-            busy_ = false;
-            if (reply.failure == Failure::None) {
-                state_.published[uid] = {DecodedPath(href), reply.etag, fingerprint};
-                Done(uid, reply.etag.isEmpty());
-                return;
-            }
-            if (reply.failure == Failure::PreconditionFailed) {
-                // Something is at the entry's own address already: it is
-                // written over, once its ETag is known.
-                RefreshEtag(uid, [this] { Pump(); });
-                return;
-            }
-            Failed(reply, uid);
-        });
+    client_->Send({"PUT",
+                   href,
+                   EventResource(event, setup_.owner, setup_.clock.Now(), setup_.timeZone),
+                   kCalendarType,
+                   -1,
+                   {},
+                   true},
+                  [this, uid, href, fingerprint](const DavReply& reply) {
+                      busy_ = false;
+                      if (reply.failure == Failure::None) {
+                          state_.published[uid] = {DecodedPath(href), reply.etag, fingerprint};
+                          Done(uid, reply.etag.isEmpty());
+                          return;
+                      }
+                      if (reply.failure == Failure::PreconditionFailed) {
+                          // Something is at the entry's own address already: it is
+                          // written over, once its ETag is known.
+                          RefreshEtag(uid, [this] { Pump(); });
+                          return;
+                      }
+                      Failed(reply, uid);
+                  });
 }
 
 void ListingPublisher::Replace(const QString& uid) {
@@ -405,9 +408,8 @@ void ListingPublisher::Replace(const QString& uid) {
     const QString fingerprint = event.fingerprint;
     busy_ = true;
     client_->Send(
-        {"PUT", Href(uid),
-         EventResource(event, setup_.owner, setup_.clock.Now(), setup_.timeZone), kCalendarType,
-         -1, published.etag, false},
+        {"PUT", Href(uid), EventResource(event, setup_.owner, setup_.clock.Now(), setup_.timeZone),
+         kCalendarType, -1, published.etag, false},
         [this, uid, fingerprint](const DavReply& reply) {
             busy_ = false;
             if (reply.failure == Failure::None) {
@@ -459,31 +461,31 @@ void ListingPublisher::Remove(const QString& uid) {
 void ListingPublisher::RefreshEtag(const QString& uid, std::function<void()> then) {
     busy_ = true;
     const QUrl href = Href(uid);
-    client_->Send(EtagRequest(href, 0), [this, uid, href, then = std::move(then)](
-                                            const DavReply& reply) {
-        busy_ = false;
-        if (reply.failure == Failure::NotFound) {
-            state_.published.erase(uid);
-        } else if (reply.failure == Failure::None) {
-            const QByteArray etag = EtagOf(reply);
-            auto found = state_.published.find(uid);
-            if (found == state_.published.end()) {
-                state_.published[uid] = {DecodedPath(href), etag, QString()};
-            } else {
-                if (found->second.etag != etag) {
-                    // Not what was last written: written again.
-                    found->second.fingerprint.clear();
-                }
-                found->second.etag = etag;
-            }
-        } else {
-            Failed(reply, uid);
-            return;
-        }
-        SaveState();
-        UpdateWaiting();
-        then();
-    });
+    client_->Send(EtagRequest(href, 0),
+                  [this, uid, href, then = std::move(then)](const DavReply& reply) {
+                      busy_ = false;
+                      if (reply.failure == Failure::NotFound) {
+                          state_.published.erase(uid);
+                      } else if (reply.failure == Failure::None) {
+                          const QByteArray etag = EtagOf(reply);
+                          auto found = state_.published.find(uid);
+                          if (found == state_.published.end()) {
+                              state_.published[uid] = {DecodedPath(href), etag, QString()};
+                          } else {
+                              if (found->second.etag != etag) {
+                                  // Not what was last written: written again.
+                                  found->second.fingerprint.clear();
+                              }
+                              found->second.etag = etag;
+                          }
+                      } else {
+                          Failed(reply, uid);
+                          return;
+                      }
+                      SaveState();
+                      UpdateWaiting();
+                      then();
+                  });
 }
 
 void ListingPublisher::Done(const QString& uid, bool etagUnknown) {

@@ -38,10 +38,10 @@ enum class PublishPhase {
     Starting,       // finding the password, or the first answer
     NeedsPassword,  // none in the keyring or in memory: SetPassword
     Sending,
-    Published,      // nothing waits
-    Offline,        // the server cannot be reached: tried again later
-    Stopped,        // the server refused (password, access, certificate, ...): said once
-    Unpublished,    // what was published is gone, and so is the state file
+    Published,    // nothing waits
+    Offline,      // the server cannot be reached: tried again later
+    Stopped,      // the server refused (password, access, certificate, ...): said once
+    Unpublished,  // what was published is gone, and so is the state file
 };
 
 class ListingPublisher : public QObject, private ListingObserver {

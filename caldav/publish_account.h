@@ -10,7 +10,7 @@
 namespace rolmena::caldav {
 
 struct PublishAccount {
-    QUrl server;    // as the user gave it, https (or http on this computer)
+    QUrl server;  // as the user gave it, https (or http on this computer)
     QString user;
     QUrl calendar;  // the calendar collection, ending in "/"
 

@@ -30,7 +30,8 @@ const char* KindName(ChangeKind kind) {
 }
 
 bool KindFromName(const QString& name, ChangeKind& kind) {
-    for (const ChangeKind candidate : {ChangeKind::Create, ChangeKind::Replace, ChangeKind::Delete}) {
+    for (const ChangeKind candidate :
+         {ChangeKind::Create, ChangeKind::Replace, ChangeKind::Delete}) {
         if (name == QLatin1String(KindName(candidate))) {
             kind = candidate;
             return true;
@@ -61,8 +62,9 @@ QByteArray EncodePublishState(const PublishState& state) {
     }
     QJsonArray waiting;
     for (const WaitingChange& change : state.waiting) {
-        waiting.append(QJsonObject{{QStringLiteral("uid"), change.uid},
-                                   {QStringLiteral("change"), QLatin1String(KindName(change.kind))}});
+        waiting.append(
+            QJsonObject{{QStringLiteral("uid"), change.uid},
+                        {QStringLiteral("change"), QLatin1String(KindName(change.kind))}});
     }
     const QJsonObject root{
         {QStringLiteral("format"), kFormat},

@@ -49,9 +49,8 @@ std::variant<QUrl, AddressProblem> ParseServerAddress(const QString& typed) {
     if (text.isEmpty()) {
         return AddressProblem{QStringLiteral("Escreva o endereço do servidor.")};
     }
-    QUrl url = QUrl::fromUserInput(text.contains(QStringLiteral("://"))
-                                       ? text
-                                       : QStringLiteral("https://") + text);
+    QUrl url = QUrl::fromUserInput(
+        text.contains(QStringLiteral("://")) ? text : QStringLiteral("https://") + text);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
         return AddressProblem{QStringLiteral("\"") + text +
@@ -64,9 +63,9 @@ std::variant<QUrl, AddressProblem> ParseServerAddress(const QString& typed) {
             QStringLiteral("Escreva o usuário e a senha nos seus campos, não no endereço.")};
     }
     if (!IsAllowedAddress(url)) {
-        return AddressProblem{QStringLiteral(
-            "Sem https, só um servidor neste computador (localhost) é aceito: "
-            "a senha e a listagem passariam pela rede sem proteção.")};
+        return AddressProblem{
+            QStringLiteral("Sem https, só um servidor neste computador (localhost) é aceito: "
+                           "a senha e a listagem passariam pela rede sem proteção.")};
     }
     url.setQuery(QString());
     url.setFragment(QString());

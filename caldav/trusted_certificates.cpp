@@ -49,8 +49,9 @@ QString CertificateInfo::Question() const {
            QStringLiteral(" não é garantido por nenhuma autoridade deste computador.\n\n") +
            QStringLiteral("Emitido para: ") + subject + QLatin1Char('\n') +
            QStringLiteral("Emitido por: ") + issuer + QLatin1Char('\n') +
-           QStringLiteral("Válido até: ") + portuguese.toString(expires.date(), QLocale::ShortFormat) +
-           QLatin1Char('\n') + QStringLiteral("Impressão digital SHA-256:\n") + fingerprint +
+           QStringLiteral("Válido até: ") +
+           portuguese.toString(expires.date(), QLocale::ShortFormat) + QLatin1Char('\n') +
+           QStringLiteral("Impressão digital SHA-256:\n") + fingerprint +
            QStringLiteral("\n\nConfira a impressão digital no próprio servidor. ") +
            QStringLiteral("Confiar neste certificado para este servidor?");
 }

@@ -86,29 +86,30 @@ void PublishDialog::BuildControls() {
     servidor_->setPlaceholderText(QStringLiteral("https://calendario.exemplo.org"));
     usuario_ = field(QStringLiteral("usuario"), QStringLiteral("&Usuário:"), 1380,
                      QStringLiteral("Usuário"));
-    senha_ = field(QStringLiteral("senha"), QStringLiteral("&Senha:"), 1800,
-                   QStringLiteral("Senha"));
+    senha_ =
+        field(QStringLiteral("senha"), QStringLiteral("&Senha:"), 1800, QStringLiteral("Senha"));
     senha_->setEchoMode(QLineEdit::Password);
 
-    procurar_ = look::AddButton(this, QStringLiteral("procurar"),
-                                QStringLiteral("&Procurar calendários"),
-                                Twips{kFieldLeft, 2220, 2400, 375});
+    procurar_ =
+        look::AddButton(this, QStringLiteral("procurar"), QStringLiteral("&Procurar calendários"),
+                        Twips{kFieldLeft, 2220, 2400, 375});
     connect(procurar_, &QPushButton::clicked, this, &PublishDialog::Procurar_Click);
 
-    QLabel* listLabel = look::AddLabel(this, QStringLiteral("calendariosRotulo"),
-                                       QStringLiteral("Ca&lendário:"),
-                                       Twips{240, 2760, kFieldLeft - 300, 300}, plain);
+    QLabel* listLabel =
+        look::AddLabel(this, QStringLiteral("calendariosRotulo"), QStringLiteral("Ca&lendário:"),
+                       Twips{240, 2760, kFieldLeft - 300, 300}, plain);
     calendarios_ = look::AddList<QListWidget>(this, QStringLiteral("calendarios"),
                                               Twips{kFieldLeft, 2760, kFieldWidth, 1500},
                                               std::nullopt, QStringLiteral("Calendários"));
     listLabel->setBuddy(calendarios_);
     connect(calendarios_, &QListWidget::currentRowChanged, this, &PublishDialog::UpdateButtons);
 
-    criar_ = look::AddButton(this, QStringLiteral("criar"),
-                             QStringLiteral("&Criar \"") + CalendarTitle(owner_).replace(
-                                 QLatin1Char('&'), QStringLiteral("&&")) +
-                                 QLatin1Char('"'),
-                             Twips{kFieldLeft, 4350, kFieldWidth, 375});
+    criar_ =
+        look::AddButton(this, QStringLiteral("criar"),
+                        QStringLiteral("&Criar \"") +
+                            CalendarTitle(owner_).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+                            QLatin1Char('"'),
+                        Twips{kFieldLeft, 4350, kFieldWidth, 375});
     criar_->setAccessibleName(QStringLiteral("Criar o calendário ") + CalendarTitle(owner_));
     connect(criar_, &QPushButton::clicked, this, &PublishDialog::Criar_Click);
 
@@ -186,7 +187,8 @@ void PublishDialog::ShowCalendars(const caldav::Discovery& found, const QUrl& se
     calendarios_->clear();
     int selected = -1;
     for (const caldav::CalendarInfo& calendar : calendars_) {
-        if (calendar.url == select || (select.isEmpty() && current_ && calendar.url == current_->calendar)) {
+        if (calendar.url == select ||
+            (select.isEmpty() && current_ && calendar.url == current_->calendar)) {
             selected = calendarios_->count();
         }
         calendarios_->addItem(calendar.name);
@@ -205,23 +207,24 @@ void PublishDialog::Criar_Click() {
         return;
     }
     SetBusy(true, QStringLiteral("Criando o calendário..."));
-    caldav::MakeCalendar(
-        *client_, home_, CalendarTitle(owner_), [this](const caldav::DavReply& reply, const QUrl& made) {
-            if (reply.failure != caldav::Failure::None) {
-                SetBusy(false);
-                ShowFailure(reply, [this] { Criar_Click(); });
-                return;
-            }
-            // The list again, the new calendar chosen.
-            caldav::FindCalendars(*client_, [this, made](const caldav::Discovery& found) {
-                SetBusy(false);
-                if (found.failure.failure != caldav::Failure::None) {
-                    ShowFailure(found.failure, {});
-                    return;
-                }
-                ShowCalendars(found, made);
-            });
-        });
+    caldav::MakeCalendar(*client_, home_, CalendarTitle(owner_),
+                         [this](const caldav::DavReply& reply, const QUrl& made) {
+                             if (reply.failure != caldav::Failure::None) {
+                                 SetBusy(false);
+                                 ShowFailure(reply, [this] { Criar_Click(); });
+                                 return;
+                             }
+                             // The list again, the new calendar chosen.
+                             caldav::FindCalendars(
+                                 *client_, [this, made](const caldav::Discovery& found) {
+                                     SetBusy(false);
+                                     if (found.failure.failure != caldav::Failure::None) {
+                                         ShowFailure(found.failure, {});
+                                         return;
+                                     }
+                                     ShowCalendars(found, made);
+                                 });
+                         });
 }
 
 std::optional<QUrl> PublishDialog::ChosenCalendar() const {
@@ -279,13 +282,11 @@ void PublishDialog::Parar_Click() {
     accept();
 }
 
-void PublishDialog::ShowFailure(const caldav::DavReply& reply,
-                                const std::function<void()>& retry) {
+void PublishDialog::ShowFailure(const caldav::DavReply& reply, const std::function<void()>& retry) {
     if (reply.failure == caldav::Failure::UntrustedCertificate && reply.certificate) {
         const Answer answer = dialogs_.MessageBox(Message{
             Utf8(reply.certificate->Question().replace(QLatin1Char('\n'), QLatin1Char('\r'))),
-            Buttons::YesNo, Icon::Question,
-            "Certificado do servidor"});
+            Buttons::YesNo, Icon::Question, "Certificado do servidor"});
         if (answer == Answer::Yes) {
             caldav::TrustedCertificates::Accept(reply.url, reply.certificate->fingerprint);
             if (retry) {

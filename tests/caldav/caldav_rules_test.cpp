@@ -56,7 +56,8 @@ TEST(ServerAddressTest, PlainHttpIsRefusedInPortugueseSayingWhy) {
 }
 
 TEST(ServerAddressTest, OriginsTellServersApartByHostPortAndScheme) {
-    EXPECT_TRUE(SameOrigin(QUrl("https://cal.example.org/a/"), QUrl("https://CAL.example.org:443/b")));
+    EXPECT_TRUE(
+        SameOrigin(QUrl("https://cal.example.org/a/"), QUrl("https://CAL.example.org:443/b")));
     EXPECT_FALSE(SameOrigin(QUrl("https://cal.example.org/"), QUrl("http://cal.example.org/")));
     EXPECT_FALSE(SameOrigin(QUrl("https://127.0.0.1:5232/"), QUrl("https://localhost:5232/")));
     EXPECT_FALSE(SameOrigin(QUrl("https://127.0.0.1:5232/"), QUrl("https://127.0.0.1:5233/")));
@@ -130,10 +131,8 @@ DesiredEvent Desired(const char* uid, int day, const char* fingerprint) {
 
 TEST(WaitingChangesTest, TheListingIsTheMasterOfItsEvents) {
     const std::map<QString, DesiredEvent> desired = {
-        {"late", Desired("late", 30, "f-late")},
-        {"same", Desired("same", 27, "f-same")},
-        {"renamed", Desired("renamed", 28, "f-new")},
-        {"edited", Desired("edited", 29, "f-edited")},
+        {"late", Desired("late", 30, "f-late")},      {"same", Desired("same", 27, "f-same")},
+        {"renamed", Desired("renamed", 28, "f-new")}, {"edited", Desired("edited", 29, "f-edited")},
         {"new", Desired("new", 26, "f-new-entry")},
     };
     const std::map<QString, PublishedEvent> published = {
@@ -154,9 +153,10 @@ TEST(WaitingChangesTest, TheListingIsTheMasterOfItsEvents) {
 TEST(PublishStateTest, TheFileKeepsWhatWasPublishedAndWhatWaits) {
     TempDir temp;
     const QUrl calendar("https://h/ana/rolmena-ana/");
-    const PublishState state{calendar,
-                             {{"a@rolmena", {"/ana/rolmena-ana/a@rolmena.ics", "\"e1\"", "f1"}}},
-                             {{"a@rolmena", ChangeKind::Replace}, {"b@rolmena", ChangeKind::Create}}};
+    const PublishState state{
+        calendar,
+        {{"a@rolmena", {"/ana/rolmena-ana/a@rolmena.ics", "\"e1\"", "f1"}}},
+        {{"a@rolmena", ChangeKind::Replace}, {"b@rolmena", ChangeKind::Create}}};
     const auto file = PublishStateFile(temp.Path(), "Ana");
     EXPECT_EQ(file.filename(), "Ana.caldav");
     SavePublishState(file, state);

@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "caldav/discovery.h"
 #include "caldav/dav_xml.h"
+#include "caldav/discovery.h"
 #include "caldav/trusted_certificates.h"
 #include "publish_fixture.h"
 
@@ -72,9 +72,10 @@ TEST_F(DiscoveryTest, FindsTheCalendarHomeAndMakesTheOwnersCalendarThere) {
     ASSERT_EQ(found.calendars.size(), 3u);
     EXPECT_EQ(found.calendars[0].name, "Rolmena - João");
     EXPECT_EQ(found.calendars[1].name, "Rolmena - João");
-    EXPECT_EQ((std::set<QString>{found.calendars[0].url.toString(), found.calendars[1].url.toString()}),
-              (std::set<QString>{server_.Url(QStringLiteral("/ana/rolmena-joao/")).toString(),
-                                 server_.Url(QStringLiteral("/ana/rolmena-joao-2/")).toString()}));
+    EXPECT_EQ(
+        (std::set<QString>{found.calendars[0].url.toString(), found.calendars[1].url.toString()}),
+        (std::set<QString>{server_.Url(QStringLiteral("/ana/rolmena-joao/")).toString(),
+                           server_.Url(QStringLiteral("/ana/rolmena-joao-2/")).toString()}));
     EXPECT_EQ(found.calendars[2].name, "Trabalho");
     // Made as a calendar of events, named as asked, by a client not ours.
     const CurlAnswer check =
@@ -105,8 +106,13 @@ TEST_F(DiscoveryTest, WrongPasswordsAndOtherUsersCalendarsAreRefused) {
     };
     for (const AccessCase& c : cases) {
         const auto client = Client(server_.Url(), *c.user, c.password);
-        const DavReply reply = Send(*client, {"PROPFIND", server_.Url(QString::fromLatin1(c.path)),
-                                              EtagQuery(), "application/xml", 1, {}, false});
+        const DavReply reply = Send(*client, {"PROPFIND",
+                                              server_.Url(QString::fromLatin1(c.path)),
+                                              EtagQuery(),
+                                              "application/xml",
+                                              1,
+                                              {},
+                                              false});
         EXPECT_EQ(reply.failure, c.expected) << c.path << " " << reply.status;
         EXPECT_EQ(DescribeFailure(reply).toStdString(), c.said);
     }
@@ -140,8 +146,13 @@ TEST_F(DiscoveryTest, AnUntrustedCertificateIsRefusedUntilItsFingerprintIsAccept
 
 TEST_F(DiscoveryTest, PlainHttpReachesNoServerAcrossANetwork) {
     const auto client = Client(QUrl(QStringLiteral("http://192.0.2.1:5232/")), kAna);
-    const DavReply reply = Send(*client, {"PROPFIND", QUrl(QStringLiteral("http://192.0.2.1:5232/")),
-                                          PrincipalQuery(), "application/xml", 0, {}, false});
+    const DavReply reply = Send(*client, {"PROPFIND",
+                                          QUrl(QStringLiteral("http://192.0.2.1:5232/")),
+                                          PrincipalQuery(),
+                                          "application/xml",
+                                          0,
+                                          {},
+                                          false});
     EXPECT_EQ(reply.failure, Failure::NotAllowed);
     EXPECT_EQ(reply.status, 0);
 }

@@ -24,7 +24,8 @@ class KeyringTest : public PublishFixture {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
                 if (entry.is_regular_file()) {
                     ++files;
-                    EXPECT_FALSE(QByteArray::fromStdString(ReadBytes(entry.path())).contains(password))
+                    EXPECT_FALSE(
+                        QByteArray::fromStdString(ReadBytes(entry.path())).contains(password))
                         << entry.path();
                 }
             }
@@ -53,7 +54,8 @@ TEST_F(KeyringTest, ThePasswordIsKeptInTheKeyringAndInNoFile) {
     QSignalSpy asked(publisher_.get(), &ListingPublisher::PasswordNeeded);
     publisher_->Start();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(publisher_->Phase(), PublishPhase::Published) << publisher_->StatusText().toStdString();
+    EXPECT_EQ(publisher_->Phase(), PublishPhase::Published)
+        << publisher_->StatusText().toStdString();
     EXPECT_EQ(asked.size(), 0);
     EXPECT_EQ(OnServer().size(), 1u);
     caldav::ProgramSettings().sync();
@@ -72,7 +74,8 @@ TEST_F(KeyringTest, WithoutAKeyringThePasswordIsAskedOnceInTheRun) {
     QSignalSpy asked(&first, &ListingPublisher::PasswordNeeded);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(first.StatusText(), "Falta a senha do servidor de calendário; 1 alteração por enviar");
+    EXPECT_EQ(first.StatusText(),
+              "Falta a senha do servidor de calendário; 1 alteração por enviar");
     first.SetPassword(QString::fromUtf8(kAna.password));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(first.Phase(), PublishPhase::Published);

@@ -39,9 +39,9 @@ int main(int argc, char* argv[]) {
     qunsetenv("KDE_FULL_SESSION");
     qunsetenv("KDE_SESSION_VERSION");
     // Until the private bus runs, nothing may reach the desktop's.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            (QStringLiteral("unix:path=") + scratch.path() + QStringLiteral("/no-bus"))
-                .toLocal8Bit());
+    qputenv(
+        "DBUS_SESSION_BUS_ADDRESS",
+        (QStringLiteral("unix:path=") + scratch.path() + QStringLiteral("/no-bus")).toLocal8Bit());
 
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -10,8 +10,7 @@
 
 namespace rolmena::testing {
 
-PrivateKeyring::PrivateKeyring(const std::filesystem::path& directory)
-    : bus_(directory / "bus") {
+PrivateKeyring::PrivateKeyring(const std::filesystem::path& directory) : bus_(directory / "bus") {
     if (!bus_.Running() ||
         QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
         return;

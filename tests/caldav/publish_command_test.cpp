@@ -3,9 +3,9 @@
 
 #include "caldav/publish_account.h"
 #include "core/listing_file.h"
+#include "platform/qt/system_clock.h"
 #include "private_keyring.h"
 #include "publish_fixture.h"
-#include "platform/qt/system_clock.h"
 #include "support/running_program.h"
 
 namespace rolmena::testing {
@@ -106,8 +106,8 @@ TEST_F(PublishCommandTest, PublishesOnceWithoutADisplayAndSaysWhenItCannot) {
     ASSERT_TRUE(program->Start({QStringLiteral("--publish"), QStringLiteral("Bruno")}));
     ASSERT_TRUE(program->WaitForEnd(90000));
     EXPECT_EQ(program->ExitCode(), 1);
-    EXPECT_TRUE(program->Stderr().startsWith(
-        "A listagem de \"Bruno\" não é publicada em nenhum servidor"))
+    EXPECT_TRUE(
+        program->Stderr().startsWith("A listagem de \"Bruno\" não é publicada em nenhum servidor"))
         << program->Stderr().toStdString();
     program = Program();
     ASSERT_TRUE(program->Start({QStringLiteral("--publish"), QStringLiteral("Carla")}));

@@ -39,8 +39,8 @@ class PublishDialogTest : public PublishFixture {
     }
     // Waits until the box is no longer waiting for the server.
     bool Idle(PublishDialog& dialog) {
-        return QTest::qWaitFor(
-            [&] { return Find<QPushButton>(dialog, "procurar")->isEnabled(); }, 60000);
+        return QTest::qWaitFor([&] { return Find<QPushButton>(dialog, "procurar")->isEnabled(); },
+                               60000);
     }
 };
 
@@ -120,8 +120,7 @@ TEST_F(PublishDialogTest, AWrongPasswordIsSaidInTheBoxAndARefusedCertificateStop
     dialogs_.QueueAnswer(Answer::Yes);
     Click(dialog, "procurar");
     ASSERT_TRUE(Idle(dialog));
-    EXPECT_EQ(Find<QLabel>(dialog, "situacao")->text(),
-              "O servidor recusou o usuário ou a senha.");
+    EXPECT_EQ(Find<QLabel>(dialog, "situacao")->text(), "O servidor recusou o usuário ou a senha.");
 
     // An address that would send the password across a network in the clear.
     Find<QLineEdit>(dialog, "servidor")->setText(QStringLiteral("http://cal.example.org"));
@@ -148,10 +147,14 @@ TEST_F(PublishDialogTest, StoppingOffersToRemoveWhatWasPublished) {
 TEST_F(PublishDialogTest, EveryControlHasANameForScreenReaders) {
     PublishDialog dialog(QStringLiteral("Ana"), std::nullopt, dialogs_, passwords_);
     const std::pair<const char*, const char*> names[] = {
-        {"servidor", "Endereço do servidor"}, {"usuario", "Usuário"},
-        {"senha", "Senha"},                   {"calendarios", "Calendários"},
-        {"procurar", "Procurar calendários"}, {"criar", "Criar o calendário Rolmena - Ana"},
-        {"publicar", "Publicar"},             {"parar", "Parar de publicar"},
+        {"servidor", "Endereço do servidor"},
+        {"usuario", "Usuário"},
+        {"senha", "Senha"},
+        {"calendarios", "Calendários"},
+        {"procurar", "Procurar calendários"},
+        {"criar", "Criar o calendário Rolmena - Ana"},
+        {"publicar", "Publicar"},
+        {"parar", "Parar de publicar"},
         {"cancelar", "Cancelar"},
     };
     for (const auto& [object, spoken] : names) {

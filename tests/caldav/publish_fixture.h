@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QTest>
-#include <ostream>
 #include <ctime>
 #include <memory>
+#include <ostream>
 
 #include "caldav/listing_publisher.h"
 #include "caldav/password_store.h"
@@ -128,7 +128,8 @@ class PublishFixture : public ::testing::Test {
         caldav::TrustedCertificates::Accept(server_.Url(), server_.Fingerprint());
     }
 
-    caldav::PublishAccount Account(const QString& calendarPath = QString::fromLatin1(kCalendarPath)) {
+    caldav::PublishAccount Account(
+        const QString& calendarPath = QString::fromLatin1(kCalendarPath)) {
         return {server_.Url(), QString::fromUtf8(kAna.name), server_.Url(calendarPath)};
     }
 
@@ -189,15 +190,15 @@ class PublishFixture : public ::testing::Test {
     // Each event in the calendar that the server says falls in the range.
     std::map<std::string, ReadEvent> ServerEvents(const char* fromUtc, const char* toUtc) {
         std::map<std::string, ReadEvent> events;
-        for (const StoredEvent& stored : EventsBetween(server_, kAna, QString::fromLatin1(kCalendarPath),
-                                                       fromUtc, toUtc)) {
+        for (const StoredEvent& stored :
+             EventsBetween(server_, kAna, QString::fromLatin1(kCalendarPath), fromUtc, toUtc)) {
             // XML carries the text's line ends as LF alone: CR LF again, as
             // the server keeps them.
-            const ReadCalendar calendar = ReadICalendar(
-                QString::fromStdString(stored.ics)
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                    .replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
-                    .toStdString());
+            const ReadCalendar calendar =
+                ReadICalendar(QString::fromStdString(stored.ics)
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                  .replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
+                                  .toStdString());
             for (const std::string& problem : calendar.problems) {
                 ADD_FAILURE() << stored.href.toStdString() << ": " << problem;
             }

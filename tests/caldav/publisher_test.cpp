@@ -170,7 +170,8 @@ TEST_F(PublisherTest, AStaleEtagIsReadAgainAndTheChangeStillGoesOut) {
         ServerEvents("20270402T000000Z", "20270403T000000Z");
     ASSERT_EQ(april.size(), 1u);
     EXPECT_EQ(april.at(exported[2].uid).description, "Canal 13 - Globo");
-    EXPECT_FALSE(Curl(server_, kAna, "GET", PathOf(exported[2].uid)).body.contains("LOCATION:Sala"));
+    EXPECT_FALSE(
+        Curl(server_, kAna, "GET", PathOf(exported[2].uid)).body.contains("LOCATION:Sala"));
 
     // Both went through a refused precondition first.
     const QString log = server_.Log().mid(logSoFar);
@@ -215,8 +216,8 @@ TEST_F(PublisherTest, ChangesWaitWhileTheServerIsAwayAndGoOutAfterARestart) {
     for (const ReadEvent& event : exported) {
         EXPECT_TRUE(onServer.contains(PathOf(event.uid))) << event.uid;
     }
-    EXPECT_TRUE(caldav::LoadPublishState(data_ / "Ana.caldav", Account().calendar)
-                    .state.waiting.empty());
+    EXPECT_TRUE(
+        caldav::LoadPublishState(data_ / "Ana.caldav", Account().calendar).state.waiting.empty());
 }
 
 TEST_F(PublisherTest, AWrongPasswordIsSaidOnceAndNothingIsSent) {

@@ -71,9 +71,9 @@ RadicaleServer::RadicaleServer(const std::filesystem::path& directory) : directo
         return;
     }
     const std::optional<QByteArray> fingerprint =
-        Run(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"),
-                                        Path(certificate_), QStringLiteral("-noout"),
-                                        QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+        Run(QStringLiteral("openssl"),
+            {QStringLiteral("x509"), QStringLiteral("-in"), Path(certificate_),
+             QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
     if (!fingerprint) {
         return;
     }
@@ -108,18 +108,30 @@ bool RadicaleServer::Start() {
     process_.setReadChannel(QProcess::StandardError);
     // A test run that dies takes its server with it.
     process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(
-        QStringLiteral("radicale"),
-        {QStringLiteral("--config"), QString(), QStringLiteral("--server-hosts"),
-         QStringLiteral("127.0.0.1:") + QString::number(port_), QStringLiteral("--server-ssl"),
-         QStringLiteral("--server-certificate"), Path(certificate_), QStringLiteral("--server-key"),
-         Path(directory_ / "key.pem"), QStringLiteral("--auth-type"), QStringLiteral("htpasswd"),
-         QStringLiteral("--auth-htpasswd-filename"), Path(directory_ / "users"),
-         QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("md5"),
-         QStringLiteral("--auth-delay"), QStringLiteral("0"), QStringLiteral("--rights-type"),
-         QStringLiteral("owner_only"), QStringLiteral("--storage-filesystem-folder"),
-         Path(directory_ / "collections"), QStringLiteral("--logging-level"),
-         QStringLiteral("info")});
+    process_.start(QStringLiteral("radicale"),
+                   {QStringLiteral("--config"),
+                    QString(),
+                    QStringLiteral("--server-hosts"),
+                    QStringLiteral("127.0.0.1:") + QString::number(port_),
+                    QStringLiteral("--server-ssl"),
+                    QStringLiteral("--server-certificate"),
+                    Path(certificate_),
+                    QStringLiteral("--server-key"),
+                    Path(directory_ / "key.pem"),
+                    QStringLiteral("--auth-type"),
+                    QStringLiteral("htpasswd"),
+                    QStringLiteral("--auth-htpasswd-filename"),
+                    Path(directory_ / "users"),
+                    QStringLiteral("--auth-htpasswd-encryption"),
+                    QStringLiteral("md5"),
+                    QStringLiteral("--auth-delay"),
+                    QStringLiteral("0"),
+                    QStringLiteral("--rights-type"),
+                    QStringLiteral("owner_only"),
+                    QStringLiteral("--storage-filesystem-folder"),
+                    Path(directory_ / "collections"),
+                    QStringLiteral("--logging-level"),
+                    QStringLiteral("info")});
     if (!process_.waitForStarted(10000)) {
         return false;
     }
@@ -240,16 +252,16 @@ std::vector<StoredEvent> EventsBetween(const RadicaleServer& server, const DavUs
                                        const QString& calendarPath, const char* fromUtc,
                                        const char* toUtc) {
     const QByteArray body =
-        QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                   "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
-                   "<D:prop><D:getetag/><C:calendar-data/></D:prop>"
-                   "<C:filter><C:comp-filter name=\"VCALENDAR\"><C:comp-filter name=\"VEVENT\">"
-                   "<C:time-range start=\"") +
+        QByteArray(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+            "<D:prop><D:getetag/><C:calendar-data/></D:prop>"
+            "<C:filter><C:comp-filter name=\"VCALENDAR\"><C:comp-filter name=\"VEVENT\">"
+            "<C:time-range start=\"") +
         fromUtc + "\" end=\"" + toUtc +
         "\"/></C:comp-filter></C:comp-filter></C:filter></C:calendar-query>";
-    const CurlAnswer answer =
-        Curl(server, user, "REPORT", calendarPath, body,
-             {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
+    const CurlAnswer answer = Curl(server, user, "REPORT", calendarPath, body,
+                                   {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
     if (answer.status != 207) {
         return {};
     }
@@ -258,10 +270,10 @@ std::vector<StoredEvent> EventsBetween(const RadicaleServer& server, const DavUs
 
 std::map<QString, QByteArray> Resources(const RadicaleServer& server, const DavUser& user,
                                         const QString& calendarPath) {
-    const CurlAnswer answer = Curl(
-        server, user, "PROPFIND", calendarPath,
-        "<?xml version=\"1.0\"?><propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>",
-        {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
+    const CurlAnswer answer =
+        Curl(server, user, "PROPFIND", calendarPath,
+             "<?xml version=\"1.0\"?><propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>",
+             {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
     std::map<QString, QByteArray> resources;
     for (const StoredEvent& event : ReadResponses(answer.body)) {
         if (!event.href.endsWith(QLatin1Char('/'))) {
