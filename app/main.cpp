@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSessionManager>
-#include <QStyleFactory>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -114,10 +113,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(rolmena::ProgramIcon());
     // Qt's own dialogs and menus speak Portuguese like the screens.
     const rolmena::QtTranslations qtTranslations;
-    // One look on every desktop, so the screens' colours hold everywhere:
-    // Fusion, with its light palette whatever the desktop's theme.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(rolmena::look::DesignedPalette());
+    // One look on every desktop, so the screens' colours hold everywhere.
+    rolmena::look::UseDesignedLook();
     // The screens decide when the program ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 
 #include "core/calendar.h"
 #include "core/channels.h"
@@ -29,6 +28,7 @@
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
+#include "screens/save_place.h"
 #include "screens/screen_flow.h"
 #include "screens/selector.h"
 
@@ -547,9 +547,7 @@ void Agenda::PrintListingOut() {
         const QString baseName =
             owner.empty() ? QStringLiteral("listagem") : FromWindows1252(owner);
         const std::filesystem::path suggested =
-            (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-             QLatin1Char('/') + baseName + QStringLiteral(".pdf"))
-                .toStdString();
+            SuggestedSaveFile(baseName + QStringLiteral(".pdf"));
         const std::optional<std::filesystem::path> file = services.dialogs.SaveFileName(
             "Salvar a listagem como PDF", suggested, "Arquivos PDF (*.pdf)");
         if (!file) {

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimeZone>
 
 #include "core/file_error.h"
@@ -14,6 +13,7 @@
 #include "screens/desktop_reminders.h"
 #include "screens/file_messages.h"
 #include "screens/qt_text.h"
+#include "screens/save_place.h"
 #include "screens/screen_flow.h"
 
 namespace rolmena {
@@ -86,10 +86,7 @@ void CalendarMenu::Export() {
     const Services& services = flow_.Environment();
     const std::string& owner = flow_.State().currentUser;
     const QString baseName = owner.empty() ? QStringLiteral("listagem") : FromWindows1252(owner);
-    const std::filesystem::path suggested =
-        (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
-         baseName + QStringLiteral(".ics"))
-            .toStdString();
+    const std::filesystem::path suggested = SuggestedSaveFile(baseName + QStringLiteral(".ics"));
     const std::optional<std::filesystem::path> file = services.dialogs.SaveFileName(
         "Exportar para calendário", suggested, "Arquivos iCalendar (*.ics)");
     if (!file) {

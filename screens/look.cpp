@@ -1,17 +1,21 @@
 #include "screens/look.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
-#include <QStyleFactory>
-#include <memory>
+#include <QToolTip>
+#include <iterator>
 
 #include "screens/selector.h"
 
@@ -240,30 +244,104 @@ Selector* AddScrollBar(QWidget* parent, const QString& name, const Twips& place,
     return bar;
 }
 
+namespace {
+
+// Every colour role of the designed palette: the light grey of Qt's own light
+// look, white fields, black text. Active and inactive windows look the same.
+struct RoleColours {
+    QPalette::ColorRole role;
+    QRgb enabled;
+    QRgb disabled;
+};
+
+constexpr RoleColours kDesignedColours[] = {
+    {QPalette::WindowText, 0xFF000000, 0xFFBEBEBE},
+    {QPalette::Button, 0xFFEFEFEF, 0xFFEFEFEF},
+    {QPalette::Light, 0xFFFFFFFF, 0xFFFFFFFF},
+    {QPalette::Midlight, 0xFFCACACA, 0xFFCACACA},
+    {QPalette::Dark, 0xFF9F9F9F, 0xFFBEBEBE},
+    {QPalette::Mid, 0xFFB8B8B8, 0xFFB8B8B8},
+    {QPalette::Text, 0xFF000000, 0xFFBEBEBE},
+    {QPalette::BrightText, 0xFFFFFFFF, 0xFFFFFFFF},
+    {QPalette::ButtonText, 0xFF000000, 0xFFBEBEBE},
+    {QPalette::Base, 0xFFFFFFFF, 0xFFEFEFEF},
+    {QPalette::Window, 0xFFEFEFEF, 0xFFEFEFEF},
+    {QPalette::Shadow, 0xFF767676, 0xFFB1B1B1},
+    {QPalette::Highlight, 0xFF308CC6, 0xFF919191},
+    {QPalette::HighlightedText, 0xFFFFFFFF, 0xFFFFFFFF},
+    {QPalette::Link, 0xFF0000FF, 0xFF0000FF},
+    {QPalette::LinkVisited, 0xFFFF00FF, 0xFFFF00FF},
+    {QPalette::AlternateBase, 0xFFF7F7F7, 0xFFF7F7F7},
+    {QPalette::ToolTipBase, 0xFFFFFFDC, 0xFFFFFFDC},
+    {QPalette::ToolTipText, 0xFF000000, 0xFF000000},
+    {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+};
+static_assert(std::size(kDesignedColours) == QPalette::NColorRoles - 1,  // less NoRole
+              "every colour role has its designed colours");
+
+}  // namespace
+
 const QPalette& DesignedPalette() {
-    // Fusion's own light palette, which is the same on every desktop, with
-    // every role of every group set, so that nothing of a theme's palette
-    // shows through.
-    static const QPalette pinned = [] {
-        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        const QPalette standard = fusion->standardPalette();
+    // Fixed colours, never the style's or the desktop's: a dark desktop theme
+    // hands Qt's styles a dark palette of their own.
+    static const QPalette designed = [] {
         QPalette palette;
-        for (const QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const auto colorRole = static_cast<QPalette::ColorRole>(role);
-                if (colorRole != QPalette::NoRole) {
-                    palette.setBrush(group, colorRole, standard.brush(group, colorRole));
-                }
+        for (const RoleColours& colours : kDesignedColours) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                palette.setColor(group, colours.role, QColor::fromRgba(colours.enabled));
             }
+            palette.setColor(QPalette::Disabled, colours.role, QColor::fromRgba(colours.disabled));
         }
         return palette;
     }();
-    return pinned;
+    return designed;
 }
 
 void PinPalette(QWidget* window) {
-    window->setPalette(DesignedPalette());
+    QPalette pinned = DesignedPalette();
+    // A window that paints its own background keeps it.
+    if (window->autoFillBackground()) {
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pinned.setBrush(group, QPalette::Window,
+                            window->palette().brush(group, QPalette::Window));
+        }
+    }
+    window->setPalette(pinned);
+}
+
+namespace {
+
+// Fusion, with the buttons of a box in the design's order, "OK" before
+// "Cancelar" and "Sim" before "Não", whatever the desktop's own custom.
+class DesignedStyle : public QProxyStyle {
+  public:
+    DesignedStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonLayout) {
+            return QDialogButtonBox::WinLayout;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+void UseDesignedLook() {
+    QApplication::setStyle(new DesignedStyle);
+    // Qt's own boxes, menus and tooltips take the application's palette; the
+    // tooltips keep one of their own, taken from the desktop.
+    QApplication::setPalette(DesignedPalette());
+    QToolTip::setPalette(DesignedPalette());
+    // Menus and boxes speak in the system face of the design, not in the
+    // desktop's, whose size would change the windows' own.
+    QApplication::setFont(Font(Face::MsSansSerif, 8.25, false));
+    // Qt's own icons in boxes, menus and the file box: those of a desktop
+    // theme, drawn for its own colours, can vanish on the designed ones.
+    // Nothing but the programs' own icons lies in the base theme.
+    QIcon::setThemeName(QStringLiteral("hicolor"));
 }
 
 void SetUpForm(QWidget* form, int widthTwips, int heightTwips, std::uint32_t background) {

@@ -77,11 +77,16 @@ QFont DialogFont();  // "MS Sans Serif" 8.25 bold
 QFont ListFont();    // "Courier New" 8.25 bold
 
 // The colours every screen is drawn with, whatever the desktop's theme: the
-// light grey buttons, white fields and black text of the design.
+// light grey buttons, white fields and black text of the design, in every
+// colour group.
 const QPalette& DesignedPalette();
-// Gives a window and everything in it the designed palette; the colours its
-// controls set for themselves stay theirs.
+// Gives a window and everything in it the designed palette; the background the
+// window paints for itself and the colours its controls set for themselves
+// stay theirs.
 void PinPalette(QWidget* window);
+// One look on every desktop, for the whole program: the Fusion style with the
+// designed palette, in Qt's own boxes, menus and tooltips too.
+void UseDesignedLook();
 
 // The background a widget paints behind its content; entry fields and lists
 // keep their own white.

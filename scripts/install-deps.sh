@@ -52,6 +52,12 @@ if [ "${1:-}" = "--tests" ]; then
     curl
     gnome-keyring
     libsecret-tools
+    # The screens under GNOME's GTK theme for Qt in dark mode, and under a
+    # window manager that frames and places windows, with keys pressed through
+    # the X server, on an X server of the tests' own
+    qt6-gtk-platformtheme
+    openbox
+    xdotool
     # Installing and packaging: the validators, the man page index, cpack's
     # dependency finder
     desktop-file-utils

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <algorithm>
 
 namespace rolmena {
 
@@ -50,6 +55,56 @@ QMessageBox::Icon ToQt(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Puts the box's client area in the middle of its owner's, on the owner's
+// screen. Qt's own placing takes the frame the window manager will draw for
+// the place of the client area, so a box stood higher and further left than
+// the middle by the frame's size.
+void CentreOver(QWidget* box, const QWidget* owner) {
+    QRect area(QPoint(0, 0), box->size());
+    area.moveCenter(owner->geometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        area.moveLeft(std::max(available.left(),
+                               std::min(area.left(), available.right() + 1 - area.width())));
+        area.moveTop(std::max(available.top(),
+                              std::min(area.top(), available.bottom() + 1 - area.height())));
+    }
+    // A geometry places the client area; move() would place the frame.
+    box->setGeometry(area);
+}
+
+// A box that takes its place when it is about to be shown, from the size its
+// layout has given it by then.
+template <typename Box>
+class PlacedBox : public Box {
+  public:
+    using Box::Box;
+
+    // The box keeps that size: it holds nothing worth stretching, and a
+    // window manager then offers no maximize or resize that would do nothing.
+    void KeepItsSize() { keepSize_ = true; }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        Box::showEvent(event);
+        if (event->spontaneous()) {
+            return;
+        }
+        if (QLayout* layout = Box::layout()) {
+            if (keepSize_) {
+                layout->setSizeConstraint(QLayout::SetFixedSize);
+            }
+            layout->activate();
+        }
+        if (const QWidget* owner = Box::parentWidget()) {
+            CentreOver(this, owner->window());
+        }
+    }
+
+  private:
+    bool keepSize_ = false;
+};
+
 }  // namespace
 
 QWidget* QtDialogs::Owner() {
@@ -65,8 +120,8 @@ QWidget* QtDialogs::Owner() {
 }
 
 Answer QtDialogs::MessageBox(const Message& message) {
-    QMessageBox box(ToQt(message.icon), FromUtf8(message.title), WithLineBreaks(message.text),
-                    QMessageBox::NoButton, Owner());
+    PlacedBox<QMessageBox> box(ToQt(message.icon), FromUtf8(message.title),
+                               WithLineBreaks(message.text), QMessageBox::NoButton, Owner());
     switch (message.buttons) {
         case Buttons::Ok: {
             QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -98,7 +153,8 @@ Answer QtDialogs::MessageBox(const Message& message) {
 }
 
 std::string QtDialogs::InputBox(std::string_view prompt, std::string_view title) {
-    QInputDialog dialog(Owner());
+    PlacedBox<QInputDialog> dialog(Owner());
+    dialog.KeepItsSize();
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(FromUtf8(title));
     dialog.setLabelText(WithLineBreaks(prompt));
@@ -113,12 +169,20 @@ std::string QtDialogs::InputBox(std::string_view prompt, std::string_view title)
 std::optional<std::filesystem::path> QtDialogs::SaveFileName(std::string_view title,
                                                              const std::filesystem::path& suggested,
                                                              std::string_view filter) {
-    const QString chosen = QFileDialog::getSaveFileName(
-        Owner(), FromUtf8(title), QString::fromStdString(suggested.string()), FromUtf8(filter));
-    if (chosen.isEmpty()) {
+    // Qt's own file box on every desktop, in the program's language and look,
+    // never the desktop's.
+    PlacedBox<QFileDialog> box(Owner(), FromUtf8(title), QString(), FromUtf8(filter));
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    const QFileInfo offered(QString::fromStdString(suggested.string()));
+    box.setDirectory(offered.absolutePath());
+    box.selectFile(offered.fileName());
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return std::filesystem::path(chosen.toStdString());
+    return std::filesystem::path(box.selectedFiles().constFirst().toStdString());
 }
 
 }  // namespace rolmena

@@ -10,7 +10,8 @@ namespace rolmena {
 // Message boxes, the input box and the file box on Qt. Every box is modal and
 // stands centred over the window that raised it: the active window, or, while
 // the window system has not yet given the activation back after a box, the
-// window that raised the box before.
+// window that raised the box before. The file box is Qt's own on every
+// desktop.
 class QtDialogs : public Dialogs {
   public:
     Answer MessageBox(const Message& message) override;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <ctime>
 
@@ -63,6 +62,54 @@ class CalendarMenuTest : public ScreenTest {
     LisbonTime lisbon_;
 };
 
+// HOME names another folder while this lives.
+class HomeFolder {
+  public:
+    explicit HomeFolder(const std::filesystem::path& home) : saved_(qgetenv("HOME")) {
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+    }
+    ~HomeFolder() { qputenv("HOME", saved_); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+  private:
+    QByteArray saved_;
+};
+
+// The calendar's and the printed listing's save boxes suggest the file in
+// the Documents folder, or in the home folder where there is none: never in
+// the folder the program was started from.
+TEST_F(CalendarMenuTest, SaveBoxesSuggestTheDocumentsOrElseTheHomeFolder) {
+    printers_.SetHasDefaultPrinter(false);
+    OpenAnasListing();
+    for (const bool hasDocuments : {true, false}) {
+        SCOPED_TRACE(hasDocuments ? "a Documents folder" : "no Documents folder");
+        TempDir home;
+        const HomeFolder homeFolder(home.Path());
+        if (hasDocuments) {
+            std::filesystem::create_directory(home.Path() / "Documents");
+        }
+        const std::string folder =
+            (hasDocuments ? home.Path() / "Documents" : home.Path()).string();
+        dialogs_.ClearRecord();
+
+        dialogs_.QueueFileName(std::nullopt);
+        Item("ExportarCalendario")->trigger();
+        dialogs_.QueueAnswer(Answer::Yes);  // no printer: a PDF file instead
+        dialogs_.QueueFileName(std::nullopt);
+        Click(Button(agenda(), "Impressão"));
+
+        ASSERT_EQ(dialogs_.FileRequests().size(), 2u);
+        EXPECT_NE(dialogs_.FileRequests()[0].find(" | " + folder + "/Ana.ics | "),
+                  std::string::npos)
+            << dialogs_.FileRequests()[0];
+        EXPECT_NE(dialogs_.FileRequests()[1].find(" | " + folder + "/Ana.pdf | "),
+                  std::string::npos)
+            << dialogs_.FileRequests()[1];
+        EXPECT_TRUE(dialogs_.ScriptUsedUp());
+    }
+}
+
 TEST_F(CalendarMenuTest, CalendarFollowsHelpOnTheMenuBar) {
     OpenAgendaFor("Ana");
     const QList<QAction*> bar = agenda()->menuBar()->actions();
@@ -85,12 +132,11 @@ TEST_F(CalendarMenuTest, ExportWritesTheListingWhereTheUserChooses) {
     dialogs_.QueueFileName(file);
     Item("ExportarCalendario")->trigger();
 
-    // The file box suggests the owner's name in the Documents folder.
+    // The file box suggests the owner's name (the folder: below).
     ASSERT_EQ(dialogs_.FileRequests().size(), 1u);
-    const std::string documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    EXPECT_EQ(dialogs_.FileRequests()[0],
-              "Exportar para calendário | " + documents + "/Ana.ics | Arquivos iCalendar (*.ics)");
+    EXPECT_TRUE(dialogs_.FileRequests()[0].starts_with("Exportar para calendário | "));
+    EXPECT_TRUE(dialogs_.FileRequests()[0].ends_with("/Ana.ics | Arquivos iCalendar (*.ics)"))
+        << dialogs_.FileRequests()[0];
     EXPECT_TRUE(dialogs_.Shown().empty());
 
     const ReadCalendar calendar = ReadICalendar(ReadBytes(file));

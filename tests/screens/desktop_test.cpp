@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "screens/help_window.h"
+#include "screens/look.h"
 #include "screens/qt_translations.h"
 #include "screens/screen_fixture.h"
 
@@ -51,6 +53,19 @@ TEST_F(DesktopTest, TheScreensLookTheSameUnderADarkTheme) {
     }
     EXPECT_EQ(ok.color(QPalette::ButtonText), QColor(Qt::black));
     EXPECT_EQ(ok.color(QPalette::Button), QColor(0xE0, 0xE0, 0xE0));
+}
+
+// The description screen and the help windows paint their own backgrounds,
+// which the program's palette leaves as designed: light orange and white.
+TEST_F(DesktopTest, WindowsKeepTheBackgroundsTheyPaint) {
+    StartProgram();
+    const QImage description = registro()->grab().toImage();
+    EXPECT_EQ(description.pixelColor(2, 2), look::Bgr(look::kScreenBackground));
+    flow().ShowStartHelp();
+    HelpWindow* help = flow().HelpScreen(HelpPage::Start);
+    ASSERT_NE(help, nullptr);
+    const QImage helpPicture = help->grab().toImage();
+    EXPECT_EQ(helpPicture.pixelColor(2, helpPicture.height() - 3), look::Bgr(look::kWhite));
 }
 
 // Qt draws some texts itself: the context menus of the text boxes and the

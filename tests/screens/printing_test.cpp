@@ -1,8 +1,6 @@
 // "Impressão": the listing through PrintListing to the default printer, or to
 // a PDF file when there is none.
 
-#include <QStandardPaths>
-
 #include "core/print_listing.h"
 #include "core/win1252.h"
 #include "screens/screen_fixture.h"
@@ -91,11 +89,7 @@ TEST_F(PrintingTest, WithNoPrinterTheListingCanBeSavedAsAPdfFile) {
     EXPECT_TRUE(dialogs_.FileRequests()[0].starts_with("Salvar a listagem como PDF | "));
     EXPECT_TRUE(dialogs_.FileRequests()[0].ends_with("/Ana.pdf | Arquivos PDF (*.pdf)"))
         << dialogs_.FileRequests()[0];
-    // The file is suggested in the user's Documents folder.
-    const std::string documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    EXPECT_NE(dialogs_.FileRequests()[0].find(" | " + documents + "/Ana.pdf | "), std::string::npos)
-        << dialogs_.FileRequests()[0];
+    // Which folder it is suggested in: CalendarMenuTest.SaveBoxesSuggest...
     EXPECT_TRUE(dialogs_.ScriptUsedUp());
 }
 

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -139,6 +141,40 @@ TEST_F(QtDialogsTest, TheInputBoxGivesTheTextAsTypedOrNothingOnCancel) {
         const std::string answer = dialogs_.InputBox("Entre com seu nome;\r\n(máximo)", "Entrada");
         EXPECT_EQ(answer, cancel ? "" : " Ana ");
         EXPECT_EQ(*seenPrompt, QString::fromUtf8("Entre com seu nome;\n(máximo)"));
+    }
+}
+
+// Qt's own file box, whatever the desktop offers: it opens on the suggested
+// folder and name, and gives the file the user settles on, or nothing.
+TEST_F(QtDialogsTest, TheFileBoxOffersTheSuggestionAndGivesTheChosenFile) {
+    const QTemporaryDir folder;
+    const QString offered = folder.filePath(QStringLiteral("Ana.pdf"));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancelar" : "Salvar");
+        auto seen = std::make_shared<QStringList>();
+        QTimer::singleShot(0, [cancel, seen] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->testOption(QFileDialog::DontUseNativeDialog));
+            *seen = box->selectedFiles();
+            auto* name = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("Outra.pdf"));
+            if (cancel) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        const std::optional<std::filesystem::path> chosen = dialogs_.SaveFileName(
+            "Salvar a listagem como PDF", offered.toStdString(), "Arquivos PDF (*.pdf)");
+        EXPECT_EQ(*seen, QStringList{offered});
+        if (cancel) {
+            EXPECT_FALSE(chosen.has_value());
+        } else {
+            EXPECT_EQ(chosen, std::filesystem::path(
+                                  folder.filePath(QStringLiteral("Outra.pdf")).toStdString()));
+        }
     }
 }
 
