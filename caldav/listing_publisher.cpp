@@ -211,14 +211,25 @@ bool ListingPublisher::Settled() const {
            phase_ != PublishPhase::Sending;
 }
 
+void ListingPublisher::AfterReset() {
+    // Entries are deleted one at a time; a listing emptied at once is one
+    // being closed, whose events stay in the calendar.
+    if (setup_.listing.Empty()) {
+        listingClosed_ = true;
+        recompute_.stop();
+        return;
+    }
+    ScheduleRecompute();
+}
+
 void ListingPublisher::ScheduleRecompute() {
-    if (!stopping_) {
+    if (!stopping_ && !listingClosed_) {
         recompute_.start();
     }
 }
 
 void ListingPublisher::Recompute() {
-    if (stopping_) {
+    if (stopping_ || listingClosed_) {
         return;
     }
     desired_ = DesiredEvents(setup_.owner, setup_.listing, setup_.channels, setup_.clock.Now(),

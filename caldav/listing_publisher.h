@@ -118,7 +118,7 @@ class ListingPublisher : public QObject, private ListingObserver {
     void AfterRemove(std::size_t) override { ScheduleRecompute(); }
     void LinesRewritten() override { ScheduleRecompute(); }
     void BeforeReset() override {}
-    void AfterReset() override { ScheduleRecompute(); }
+    void AfterReset() override;
 
     void ScheduleRecompute();
     void Recompute();
@@ -164,6 +164,9 @@ class ListingPublisher : public QObject, private ListingObserver {
     bool busy_ = false;
     bool reconciled_ = false;
     bool stopping_ = false;
+    // The listing was emptied whole: it is being closed, and what it held
+    // stays published.
+    bool listingClosed_ = false;
     // Tries at the change in flight; a change that keeps meeting a newer
     // ETag is given up on for now after a few.
     QString currentUid_;

@@ -220,6 +220,21 @@ TEST_F(PublisherTest, ChangesWaitWhileTheServerIsAwayAndGoOutAfterARestart) {
         caldav::LoadPublishState(data_ / "Ana.caldav", Account().calendar).state.waiting.empty());
 }
 
+TEST_F(PublisherTest, AListingClosedKeepsItsEventsInTheCalendar) {
+    AddThreeEntries();
+    StartPublisher();
+    ASSERT_TRUE(Settle());
+    // "Voltar" saves the listing and empties it before the agenda goes.
+    listing_.Clear();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(publisher_->Phase(), PublishPhase::Published);
+    EXPECT_EQ(OnServer().size(), 3u);
+    publisher_.reset();
+    EXPECT_TRUE(
+        caldav::LoadPublishState(data_ / "Ana.caldav", Account().calendar).state.waiting.empty());
+    EXPECT_EQ(OnServer().size(), 3u);
+}
+
 TEST_F(PublisherTest, AWrongPasswordIsSaidOnceAndNothingIsSent) {
     passwords_.Set(caldav::KeyringState::Found, QStringLiteral("errada"));
     Add({3, 27, 20, 0, 32, "Jornal"});
