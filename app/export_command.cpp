@@ -1,9 +1,8 @@
 #include "app/export_command.h"
 
-#include <QCommandLineParser>
-#include <QFile>
 #include <QTimeZone>
 #include <cstdio>
+#include <filesystem>
 
 #include "ical/listing_export.h"
 #include "platform/qt/data_directory.h"
@@ -11,22 +10,12 @@
 
 namespace rolmena {
 
-namespace {
-
-constexpr int kUsageError = 2;
-
-}  // namespace
-
-int ExportFromCommandLine(const QCommandLineParser& parser) {
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        std::fprintf(stderr, "Uso: rolmena --export-ics NOME ARQUIVO\n");
-        return kUsageError;
-    }
-    const ExportOutcome outcome = ExportSavedListing(
-        DefaultDataDirectory(), parser.value(QStringLiteral("export-ics")).toStdString(),
-        std::filesystem::path(QFile::encodeName(files.front()).toStdString()), SystemClock().Now(),
-        QTimeZone::systemTimeZoneId().toStdString());
+int ExportFromCommandLine(const std::vector<std::string>& arguments) {
+    const std::string& owner = arguments.at(0);
+    const std::filesystem::path file(arguments.at(1));
+    const ExportOutcome outcome =
+        ExportSavedListing(DefaultDataDirectory(), owner, file, SystemClock().Now(),
+                           QTimeZone::systemTimeZoneId().toStdString());
     if (!outcome.message.empty()) {
         std::fprintf(stderr, "%s\n", outcome.message.c_str());
     }

@@ -1,33 +1,39 @@
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QSessionManager>
 #include <cstdio>
 #include <exception>
 #include <optional>
 
-#include "app/export_command.h"
-#include "app/publish_command.h"
+#include "app/command_line.h"
 #include "build_info.h"
 #include "core/data_files.h"
+#include "core/durable_file.h"
 #include "platform/qt/close_requests.h"
 #include "platform/qt/data_directory.h"
 #include "platform/qt/dbus_notifier.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_printer.h"
+#include "platform/qt/running_copy.h"
 #include "platform/qt/start_up_failure.h"
 #include "platform/qt/system_clock.h"
 #include "platform/qt/termination_requests.h"
 #include "platform/qt/timer_alarm_clock.h"
+#include "screens/agenda.h"
+#include "screens/editcanais.h"
+#include "screens/inicio.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_translations.h"
+#include "screens/registro.h"
 #include "screens/screen_flow.h"
 
 namespace {
 
 constexpr const char* kAlreadyOpen =
     "O Rolmena já está aberto nesta conta.\rUse a janela que já está aberta.";
+constexpr const char* kBroughtToFront =
+    "O Rolmena já está aberto nesta conta: a janela dele foi trazida para a frente.";
 
 // A second copy tells the user where the first one is and ends without
 // touching a file. The same words go to the terminal, for whoever started it
@@ -46,50 +52,17 @@ int RefuseSecondCopy(rolmena::Dialogs& dialogs, rolmena::TerminationRequests& te
     return 1;
 }
 
-void DescribeCommandLine(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Personal TV listings and appointments for the household (interface in Portuguese)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("export-ics"),
-        QStringLiteral("Writes the listing of NAME to FILE as an iCalendar file for calendar "
-                       "programs, and exits: rolmena --export-ics NAME FILE"),
-        QStringLiteral("NAME")));
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("publish"),
-        QStringLiteral("Publishes the listing of NAME to its calendar server once, and exits: "
-                       "rolmena --publish NAME"),
-        QStringLiteral("NAME")));
-}
-
-// --help, --version and --export-ics answer on the terminal and end the
-// program before the window system is reached, so they need no display and
-// open no window. The exit code of an export, when one was asked for.
-std::optional<int> AnswerOnTheTerminal(int argc, char* argv[]) {
-    QCommandLineParser parser;
-    DescribeCommandLine(parser);
-    QStringList arguments;
-    for (int at = 0; at < argc; ++at) {
-        arguments << QString::fromLocal8Bit(argv[at]);
+// The screen the user is on: the one screen of the flow that is visible.
+QWidget* VisibleScreen(const rolmena::ScreenFlow& flow) {
+    for (QWidget* screen :
+         {static_cast<QWidget*>(flow.EditorScreen()), static_cast<QWidget*>(flow.AgendaScreen()),
+          static_cast<QWidget*>(flow.InicioScreen()),
+          static_cast<QWidget*>(flow.RegistroScreen())}) {
+        if (screen != nullptr && screen->isVisible()) {
+            return screen;
+        }
     }
-    // Qt's own options (-platform, -style, ...) are not known yet: they are
-    // judged once the application has taken them out.
-    parser.parse(arguments);
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
-        parser.isSet(QStringLiteral("version"))) {
-        const QCoreApplication terminalOnly(argc, argv);
-        parser.process(terminalOnly);  // prints and exits
-    }
-    if (parser.isSet(QStringLiteral("export-ics"))) {
-        const QCoreApplication terminalOnly(argc, argv);
-        return rolmena::ExportFromCommandLine(parser);
-    }
-    if (parser.isSet(QStringLiteral("publish"))) {
-        const QCoreApplication terminalOnly(argc, argv);
-        return rolmena::PublishFromCommandLine(parser.value(QStringLiteral("publish")));
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace
@@ -97,17 +70,15 @@ std::optional<int> AnswerOnTheTerminal(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Rolmena"));
     QApplication::setApplicationVersion(QString::fromLatin1(rolmena::build_info::kVersion));
-    if (const std::optional<int> exported = AnswerOnTheTerminal(argc, argv)) {
-        return *exported;
+    // The command line is judged, and its options answered, before the window
+    // system is reached: they need no display and open no window.
+    if (const std::optional<int> answered = rolmena::AnswerOnTheTerminal(argc, argv)) {
+        return *answered;
     }
 
     rolmena::ReportStartUpFailurePlainly();
     QApplication application(argc, argv);
     rolmena::StopReportingStartUpFailure();
-    // An unknown option is reported on the terminal, before any window opens.
-    QCommandLineParser commandLine;
-    DescribeCommandLine(commandLine);
-    commandLine.process(application);
     // The desktop matches the windows to the installed menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(rolmena::build_info::kApplicationId));
     QApplication::setWindowIcon(rolmena::ProgramIcon());
@@ -134,10 +105,20 @@ int main(int argc, char* argv[]) {
     } catch (const std::exception&) {
         // No lock can be made there either; every save will say what is wrong.
     }
-    // One copy per data directory, for the whole run.
+    // One copy per data directory, for the whole run. A second start brings
+    // the running copy's windows to the front instead.
     const rolmena::InstanceLock lock(dataDirectory);
     if (lock.GetState() == rolmena::InstanceLock::State::HeldByAnotherCopy) {
+        if (rolmena::AskRunningCopyToShowItself(dataDirectory)) {
+            std::fprintf(stderr, "%s\n", kBroughtToFront);
+            return 0;
+        }
         return RefuseSecondCopy(dialogs, termination);
+    }
+    if (lock.GetState() == rolmena::InstanceLock::State::Held) {
+        // A copy killed in the middle of a save left its temporary file; no
+        // one else writes here while the lock is held.
+        rolmena::RemoveLeftoverTemporaryFiles(dataDirectory);
     }
 
     rolmena::SystemClock clock;
@@ -151,6 +132,11 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(&flow, &rolmena::ScreenFlow::Finished, &application, &QApplication::quit,
                      Qt::QueuedConnection);
+    std::optional<rolmena::ShowRequests> showRequests;
+    if (lock.GetState() == rolmena::InstanceLock::State::Held) {
+        showRequests.emplace(dataDirectory,
+                             [&flow] { return rolmena::BringToFront(VisibleScreen(flow)); });
+    }
     // Logging off or shutting down keeps what is open, as leaving by "Sair"
     // would.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &flow,

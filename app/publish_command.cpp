@@ -35,7 +35,9 @@ QString Quoted(const std::filesystem::path& path) {
 
 }  // namespace
 
-int PublishFromCommandLine(const QString& name) {
+int PublishFromCommandLine(const std::vector<std::string>& arguments) {
+    const QString name =
+        arguments.empty() ? QString() : QString::fromLocal8Bit(arguments.front().c_str());
     const std::filesystem::path dataDirectory = DefaultDataDirectory();
     // Two writers would share the member's list of changes waiting: while the
     // program is open, publishing is its own.

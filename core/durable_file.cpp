@@ -1,6 +1,10 @@
 #include "core/durable_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -10,8 +14,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#else
-#include <fstream>
 #endif
 
 namespace rolmena {
@@ -24,7 +26,22 @@ std::string ErrnoReason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
+// The temporary files' names: the prefix and as many random letters and
+// digits as mkostemp puts in place of its X's.
+constexpr std::string_view kTemporaryPrefix = ".rolmena-";
+constexpr std::size_t kTemporaryRandomLength = 6;
+
 }  // namespace
+
+bool IsTemporaryFileName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength ||
+        !name.starts_with(kTemporaryPrefix)) {
+        return false;
+    }
+    return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
 
 FileError::FileError(fs::path path, std::string reason)
     : std::runtime_error(path.string() + ": " + reason),
@@ -41,7 +58,9 @@ class TemporaryFile {
     explicit TemporaryFile(const fs::path& directory) {
         // A short name of its own, whatever the length of the file's name,
         // created exclusively: nothing planted beforehand is written through.
-        std::string pattern = (directory / ".rolmena-XXXXXX").string();
+        std::string pattern =
+            (directory / (std::string(kTemporaryPrefix) + std::string(kTemporaryRandomLength, 'X')))
+                .string();
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ >= 0) {
             path_ = pattern;
@@ -164,16 +183,115 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
 
 #endif
 
-fs::path KeepCopyAside(const fs::path& path) {
+namespace {
+
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// "<file>.bak" for the first copy, "<file>.<number>.bak" for the others.
+fs::path CopyAsideName(const fs::path& path, int number) {
+    fs::path copy = path;
+    if (number > 1) {
+        copy += ".";
+        copy += std::to_string(number);
+    }
+    copy += ".bak";
+    return copy;
+}
+
+// The number of a copy aside of the file named `fileName`, or nothing when
+// `name` is not the name of one.
+std::optional<int> CopyAsideNumber(std::string_view name, std::string_view fileName) {
+    constexpr std::string_view kExtension = ".bak";
+    if (!name.starts_with(fileName) || !name.ends_with(kExtension)) {
+        return std::nullopt;
+    }
+    std::string_view between = name.substr(fileName.size());
+    between.remove_suffix(kExtension.size());
+    if (between.empty()) {
+        return 1;
+    }
+    constexpr std::size_t kMostDigits = 9;
+    if (between.size() < 2 || between.size() > kMostDigits + 1 || between.front() != '.' ||
+        between[1] == '0') {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (const char c : between.substr(1)) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number > 1 ? std::optional<int>(number) : std::nullopt;
+}
+
+// The lowest-numbered copy aside of the file that holds exactly `bytes`.
+std::optional<fs::path> CopyHolding(const fs::path& path, const std::string& bytes) {
+    const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string fileName = path.filename().string();
+    std::optional<int> lowest;
+    std::error_code error;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::optional<int> number =
+            CopyAsideNumber(entry->path().filename().string(), fileName);
+        if (!number || (lowest && *lowest < *number)) {
+            continue;
+        }
+        std::error_code statusError;
+        if (!entry->is_regular_file(statusError) || entry->is_symlink(statusError) ||
+            entry->file_size(statusError) != bytes.size()) {
+            continue;
+        }
+        if (ReadWhole(entry->path()) == bytes) {
+            lowest = number;
+        }
+    }
+    return lowest ? std::optional<fs::path>(CopyAsideName(path, *lowest)) : std::nullopt;
+}
+
+}  // namespace
+
+CopyAside KeepCopyAside(const fs::path& path) {
+    const std::optional<std::string> bytes = ReadWhole(path);
+    if (!bytes) {
+        std::error_code error;
+        const bool exists = fs::exists(path, error);
+        throw FileError(path, error ? error.message() : ErrnoReason(exists ? EACCES : ENOENT));
+    }
+    // The same damage seen again keeps the copy already made, however many
+    // times the program starts before the file is written over.
+    if (std::optional<fs::path> kept = CopyHolding(path, *bytes)) {
+        return {*kept, false};
+    }
     for (int number = 1;; ++number) {
-        fs::path copy = path;
-        copy += number == 1 ? std::string(".bak") : "." + std::to_string(number) + ".bak";
+        fs::path copy = CopyAsideName(path, number);
         std::error_code error;
         if (fs::copy_file(path, copy, fs::copy_options::none, error)) {
-            return copy;
+            return {copy, true};
         }
         if (error != std::errc::file_exists) {
             throw FileError(path, error.message());
+        }
+    }
+}
+
+void RemoveLeftoverTemporaryFiles(const fs::path& directory) {
+    std::error_code error;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code removeError;
+        if (IsTemporaryFileName(entry->path().filename().string()) &&
+            entry->symlink_status(removeError).type() == fs::file_type::regular) {
+            fs::remove(entry->path(), removeError);
         }
     }
 }

@@ -3,8 +3,8 @@
 #include "core/calendar_export.h"
 #include "core/channels.h"
 #include "core/data_files.h"
-#include "core/durable_file.h"
 #include "core/listing_file.h"
+#include "core/output_file.h"
 #include "core/win1252.h"
 #include "ical/ics_writer.h"
 
@@ -27,7 +27,7 @@ void ExportListing(const std::filesystem::path& file, std::string_view owner,
     const std::string calendar =
         WriteICalendar(CalendarEvents(owner, listing, channels, now),
                        {.timeZone = timeZone, .stamp = now, .name = CalendarName(owner)});
-    ReplaceFile(file, calendar);
+    WriteOutputFile(file, calendar);
 }
 
 ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
@@ -39,6 +39,19 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
         return ExportOutcome{
             kFailed, "Não há listagem de \"" + shownName + "\" em " + Quoted(dataDirectory) + "."};
     };
+    try {
+        // A calendar written over the people file, a listing or the lock would
+        // take from the program what it keeps; the folder is the program's own.
+        if (file != "-" && LiesWithin(FollowLinks(file), dataDirectory)) {
+            return {kFailed, "O arquivo " + Quoted(file) + " fica na pasta de dados do Rolmena, " +
+                                 Quoted(dataDirectory) +
+                                 ", e não é substituído pelo calendário. Escolha um arquivo "
+                                 "fora dessa pasta."};
+        }
+    } catch (const FileError& failure) {
+        return {kFailed, "Não foi possível gravar o arquivo " + Quoted(failure.Path()) + ": " +
+                             failure.Reason()};
+    }
     if (!owner || !IsPlainFileName(*owner)) {
         return noListing();
     }

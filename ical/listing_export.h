@@ -12,15 +12,16 @@
 namespace rolmena {
 
 // Writes the listing as an iCalendar file in the zone `timeZone` (see
-// CalendarFileOptions), replacing the file whole or not at all. `owner` is
-// Windows-1252. Throws FileError.
+// CalendarFileOptions) to `file` as WriteOutputFile does: a regular file is
+// replaced whole or not at all. `owner` is Windows-1252. Throws FileError.
 void ExportListing(const std::filesystem::path& file, std::string_view owner,
                    const Listing& listing, const SortedTextList& channels, const DateTime& now,
                    const std::string& timeZone);
 
 // The command line's export: the listing file of `ownerUtf8` in the data
 // directory, less what has expired by `now`, with the channel catalogue's
-// names, written to `file`. Touches no data file.
+// names, written to `file` ("-" for standard output). Touches no data file,
+// and writes nothing into the data directory.
 struct ExportOutcome {
     int exitCode = 0;     // 0 when written
     std::string message;  // what went wrong, UTF-8; empty when written

@@ -43,11 +43,13 @@ Message UnsafeNameMessage(const UnsafeNameError& error) {
             Buttons::Ok, Icon::Exclamation, "Erro de entrada"};
 }
 
-Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy) {
+Message DamagedFileMessage(const std::filesystem::path& file, const CopyAside& copy) {
     return {"O arquivo " + Quoted(file) +
                 " tem partes que não puderam ser lidas; o programa continua com o que "
-                "pôde ler.\rUma cópia do arquivo como estava foi guardada em " +
-                Quoted(copy) + ".",
+                "pôde ler.\r" +
+                (copy.madeNow ? "Uma cópia do arquivo como estava foi guardada em "
+                              : "Uma cópia do arquivo como está já estava guardada em ") +
+                Quoted(copy.path) + ".",
             Buttons::Ok, Icon::Exclamation, kFileErrorTitle};
 }
 
@@ -56,7 +58,7 @@ void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file,
     if (keptAside.contains(file)) {
         return;
     }
-    const std::filesystem::path copy = KeepCopyAside(file);
+    const CopyAside copy = KeepCopyAside(file);
     keptAside.insert(file);
     dialogs.MessageBox(DamagedFileMessage(file, copy));
 }

@@ -6,6 +6,7 @@
 
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
+#include "core/durable_file.h"
 #include "platform/dialogs.h"
 
 // The boxes that tell the user a data file could not be read or written.
@@ -18,12 +19,14 @@ Message CannotWriteMessage(const FileError& error);
 Message LeaveWithoutSavingQuestion(const FileError& error);
 // A name from a hand-edited people file that cannot name a file.
 Message UnsafeNameMessage(const UnsafeNameError& error);
-// A file that did not read back cleanly, and where its copy is kept.
-Message DamagedFileMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
+// A file that did not read back cleanly, and where its copy is kept: one made
+// now, or one kept before with the same bytes.
+Message DamagedFileMessage(const std::filesystem::path& file, const CopyAside& copy);
 
 // A file that did not read back cleanly is copied aside as it is, before the
 // program can write over it, and the user is told where the copy is, once a
-// run: `keptAside` holds the files already copied. Throws FileError when no
+// run: `keptAside` holds the files already copied. A file found damaged the
+// same way again, in a later run, keeps its one copy. Throws FileError when no
 // copy could be made: the file must then not be written over, as if it could
 // not be read.
 void KeepDamagedFile(Dialogs& dialogs, const std::filesystem::path& file,

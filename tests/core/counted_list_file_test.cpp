@@ -14,6 +14,8 @@
 
 #if defined(__unix__)
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "core/channels.h"
@@ -362,14 +364,143 @@ TEST(CountedListFileTest, ACopyAsideNeverReplacesAnOlderCopy) {
     TempDir dir;
     const fs::path file = dir.Path() / "Ana.pgl";
     WriteBytes(file, "first");
-    EXPECT_EQ(KeepCopyAside(file), dir.Path() / "Ana.pgl.bak");
+    EXPECT_EQ(KeepCopyAside(file).path, dir.Path() / "Ana.pgl.bak");
     WriteBytes(file, "second");
-    EXPECT_EQ(KeepCopyAside(file), dir.Path() / "Ana.pgl.2.bak");
+    EXPECT_EQ(KeepCopyAside(file).path, dir.Path() / "Ana.pgl.2.bak");
     EXPECT_EQ(ReadBytes(dir.Path() / "Ana.pgl.bak"), "first");
     EXPECT_EQ(ReadBytes(dir.Path() / "Ana.pgl.2.bak"), "second");
     EXPECT_EQ(ReadBytes(file), "second");
     EXPECT_THROW(KeepCopyAside(dir.Path() / "missing.pgl"), FileError);
 }
+
+// A file left damaged is found so at every start until it is written over:
+// each distinct content gets one copy, whatever its number, and the copy of
+// the same bytes is named again.
+TEST(CountedListFileTest, TheSameBytesAreKeptAsideOnce) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "Canais.lst";
+    const auto copy = [&](std::string_view name) { return dir.Path() / name; };
+    WriteBytes(file, "-5\r\n\"005 - Cinco\",");
+    const CopyAside first = KeepCopyAside(file);
+    EXPECT_EQ(first.path, copy("Canais.lst.bak"));
+    EXPECT_TRUE(first.madeNow);
+    for (int run = 0; run < 3; ++run) {
+        const CopyAside again = KeepCopyAside(file);
+        EXPECT_EQ(again.path, copy("Canais.lst.bak"));
+        EXPECT_FALSE(again.madeNow);
+    }
+
+    // Other bytes, another copy; the first bytes again, the first copy.
+    WriteBytes(file, "-5\r\n\"005 - Cinco\",\"012 - Doze\",");
+    EXPECT_EQ(KeepCopyAside(file).path, copy("Canais.lst.2.bak"));
+    WriteBytes(file, "-5\r\n\"005 - Cinco\",");
+    EXPECT_FALSE(KeepCopyAside(file).madeNow);
+
+    // A copy the user removed leaves a gap that a later copy of the same
+    // bytes does not fill.
+    fs::remove(copy("Canais.lst.bak"));
+    WriteBytes(file, "-5\r\n\"005 - Cinco\",\"012 - Doze\",");
+    EXPECT_EQ(KeepCopyAside(file).path, copy("Canais.lst.2.bak"));
+
+    // Only the file's own copies count: not another file's, not a longer
+    // name, not a link or a different size.
+    WriteBytes(file, "garbage");
+    WriteBytes(copy("Rolmena.lst.bak"), "garbage");
+    WriteBytes(copy("Canais.lst.x.bak"), "garbage");
+    WriteBytes(copy("Canais.lst.02.bak"), "garbage");
+    fs::create_symlink("Rolmena.lst.bak", copy("Canais.lst.7.bak"));
+    const CopyAside fresh = KeepCopyAside(file);
+    EXPECT_EQ(fresh.path, copy("Canais.lst.bak"));
+    EXPECT_TRUE(fresh.madeNow);
+    EXPECT_EQ(ReadBytes(fresh.path), "garbage");
+
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().starts_with("Canais.lst.")) {
+            copies.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies,
+              (std::vector<std::string>{"Canais.lst.02.bak", "Canais.lst.2.bak", "Canais.lst.7.bak",
+                                        "Canais.lst.bak", "Canais.lst.x.bak"}));
+}
+
+#if defined(__unix__)
+// A copy killed during a save leaves its temporary file; the copy that holds
+// the lock next removes those, and nothing else.
+TEST(CountedListFileTest, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
+    TempDir dir;
+    const fs::path& data = dir.Path();
+    const std::vector<std::string> leftovers = {".rolmena-AbC123", ".rolmena-000000",
+                                                ".rolmena-zzzzzz"};
+    for (const std::string& name : leftovers) {
+        WriteBytes(data / name, "half a save");
+    }
+    const std::vector<std::string> kept = {
+        "Rolmena.lst",    ".rolmena-AbC12",  ".rolmena-AbC1234",
+        "rolmena-AbC123", ".rolmena-AbC12_", ".rolmena-AbC123.bak",
+        "Ana.pgl.bak",    ".rolmena-dir123", ".rolmena-link12",
+        "outro",
+    };
+    for (const std::string& name : kept) {
+        if (name == ".rolmena-dir123") {
+            fs::create_directory(data / name);
+            WriteBytes(data / name / ".rolmena-inside", "");
+        } else if (name == ".rolmena-link12") {
+            fs::create_symlink(data / "outro", data / name);
+        } else if (name == "outro") {
+            fs::create_directory(data / name);
+            WriteBytes(data / name / ".rolmena-AbC123", "another folder");
+        } else {
+            WriteBytes(data / name, "kept");
+        }
+    }
+
+    RemoveLeftoverTemporaryFiles(data);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(fs::exists(data / "outro" / ".rolmena-AbC123"));
+}
+
+// What a save killed half way really leaves is such a leftover: a process
+// killed by the file size limit in the middle of its write.
+TEST(CountedListFileTest, ASaveKilledHalfWayLeavesALeftoverThatIsRemoved) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "Rolmena.lst";
+    WriteBytes(target, "1\r\n\"Ana\",");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit lowered{};
+        getrlimit(RLIMIT_FSIZE, &lowered);
+        lowered.rlim_cur = 8;
+        std::signal(SIGXFSZ, SIG_DFL);
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        WriteCountedList(target, {"Alberto", "Bruno", "Carla", "Daniela"});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+    const std::vector<std::string> entries = EntriesOf(dir.Path());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1], "Rolmena.lst");
+    EXPECT_TRUE(IsTemporaryFileName(entries[0])) << entries[0];
+
+    RemoveLeftoverTemporaryFiles(dir.Path());
+    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{"Rolmena.lst"});
+    EXPECT_EQ(ReadBytes(target), "1\r\n\"Ana\",");
+}
+#endif
 
 TEST(CountedListFileTest, ReadingWhatCannotBeReadThrows) {
     TempDir dir;

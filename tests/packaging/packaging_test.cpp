@@ -141,7 +141,7 @@ TEST_F(Installation, TheProgramAnswersHelpAndVersionWithoutADisplay) {
     };
     const Case cases[] = {
         {{"--version"}, 0, "Rolmena " ROLMENA_VERSION "\n", true, ""},
-        {{"--help"}, 0, "Usage: ", false, ""},
+        {{"--help"}, 0, "Uso: ", false, ""},
         {{"-h"}, 0, "--version", false, ""},
         {{"-v"}, 0, "Rolmena " ROLMENA_VERSION "\n", true, ""},
         // Qt's own options are known; anything else is refused before any

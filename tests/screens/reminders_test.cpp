@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "core/listing.h"
 #include "core/win1252.h"
@@ -211,9 +212,7 @@ TEST_F(RemindersTest, TheSessionBusIsReachedOnlyWhenAReminderGoesOut) {
     MoveTo(14, 20);
     // Sent over a connection of its own, the reminder may come after the
     // fixture's own calls: wait for it.
-    for (int wait = 0; wait < 500 && server_->Notifications().empty(); ++wait) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !server_->Notifications().empty(); }, 10000));
     EXPECT_EQ(Arrived(), Texts{"14:30 CONSULTA | Daqui a 10 minutos/Compromissos"});
     EXPECT_EQ(connections(), before + 1);
     StopProgram();

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 
 #include "screens/delayed_save.h"
 #include "screens/screen_fixture.h"
@@ -100,6 +101,50 @@ TEST_P(DamagedFileTest, IsCopiedAsideAndReportedOnceBeforeItIsWrittenOver) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFileTest, ::testing::ValuesIn(kDamagedCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A damaged channel file that the user never rewrites is found damaged at
+// every start: it is kept aside once, and the box names that copy again.
+TEST_F(SafeKeepingTest, ADamagedFileLeftAsItIsKeepsOneCopyAcrossRuns) {
+    WriteRaw("Rolmena.lst", "1\r\n\"Ana\",");
+    const std::string damaged = "-5\r\n\"005 - Cinco\",\"012 - Doze\",";
+    WriteRaw("Canais.lst", damaged);
+    const auto told = [this](std::string_view copy, bool madeNow) {
+        return "O arquivo \"" + DataFile("Canais.lst").string() +
+               "\" tem partes que não puderam ser lidas; o programa continua com o que pôde "
+               "ler.\r" +
+               (madeNow ? "Uma cópia do arquivo como estava foi guardada em \""
+                        : "Uma cópia do arquivo como está já estava guardada em \"") +
+               DataFile(copy).string() + "\".";
+    };
+    const auto run = [this] {
+        dialogs_.ClearRecord();
+        OpenStartScreen();
+        SelectName("Ana");
+        Proceed();
+        Click(Button(agenda(), "sair"));
+        return ShownTexts();
+    };
+
+    EXPECT_EQ(run(), std::vector<std::string>{told("Canais.lst.bak", true)});
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(run(), std::vector<std::string>{told("Canais.lst.bak", false)});
+    }
+    // Damaged another way, it is another copy.
+    const std::string otherwise = "+1\r\n\"005 - Cinco\",";
+    WriteRaw("Canais.lst", otherwise);
+    EXPECT_EQ(run(), std::vector<std::string>{told("Canais.lst.2.bak", true)});
+    EXPECT_EQ(run(), std::vector<std::string>{told("Canais.lst.2.bak", false)});
+
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(DataDirectory())) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Ana.pgl", "Canais.lst", "Canais.lst.2.bak",
+                                               "Canais.lst.bak", "Rolmena.lst"}));
+    EXPECT_EQ(ReadBytes(DataFile("Canais.lst.bak")), damaged);
+    EXPECT_EQ(ReadBytes(DataFile("Canais.lst.2.bak")), otherwise);
+}
 
 TEST_F(SafeKeepingTest, WhatADamagedFileStillHoldsIsKept) {
     WriteRaw("Rolmena.lst", "+3\r\n\"Ana\",\"Bruno\",\"Carla\",");

@@ -5,14 +5,18 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The real program in a process of its own, on Qt's offscreen platform, with
-// its home, its data and settings directories inside a test's temporary
-// directory and no session bus. Needs
+// its home, its data, settings and runtime directories inside a test's
+// temporary directory and no session bus. Needs
 // ROLMENA_BINARY, the path of the program built beside the tests.
 namespace rolmena::testing {
 
@@ -24,6 +28,10 @@ class RunningProgram {
         environment.insert("HOME", QString::fromStdString(home.string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        // A private runtime folder, as a desktop session gives one.
+        std::filesystem::create_directories(home / "runtime");
+        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((home / "runtime").string()));
         // Off the desktop's session bus: a reminder never reaches the desktop
         // the tests run on.
         environment.insert("DBUS_SESSION_BUS_ADDRESS",
@@ -77,6 +85,48 @@ class RunningProgram {
         return started;
     }
 
+    // Starts the program with arguments, and environment variables besides
+    // those set above, given as bytes: QProcess would pass them on re-encoded
+    // as UTF-8, and a path in another encoding would name another file.
+    bool StartWithBytes(std::vector<std::string> arguments,
+                        const std::vector<std::pair<std::string, std::string>>& environment) {
+        rawStrings_.clear();
+        rawStrings_.push_back(ROLMENA_BINARY);
+        for (std::string& argument : arguments) {
+            rawStrings_.push_back(std::move(argument));
+        }
+        const std::size_t argumentCount = rawStrings_.size();
+        const QStringList inherited = process_.processEnvironment().toStringList();
+        for (const QString& variable : inherited) {
+            const std::string entry = variable.toStdString();
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& [rawName, value] : environment) {
+                replaced = replaced || rawName == name;
+            }
+            if (!replaced) {
+                rawStrings_.push_back(entry);
+            }
+        }
+        for (const auto& [name, value] : environment) {
+            rawStrings_.push_back(name + "=" + value);
+        }
+        rawArguments_.clear();
+        rawEnvironment_.clear();
+        for (std::size_t at = 0; at < rawStrings_.size(); ++at) {
+            (at < argumentCount ? rawArguments_ : rawEnvironment_)
+                .push_back(rawStrings_[at].data());
+        }
+        rawArguments_.push_back(nullptr);
+        rawEnvironment_.push_back(nullptr);
+        // Runs in the child, between fork and exec: only exec itself.
+        process_.setChildProcessModifier([this] {
+            ::execve(rawArguments_[0], rawArguments_.data(), rawEnvironment_.data());
+            ::_exit(127);
+        });
+        return Start();
+    }
+
     qint64 Pid() const { return process_.processId(); }
     bool Running() const { return process_.state() == QProcess::Running; }
     bool Signal(int signalNumber) { return ::kill(static_cast<pid_t>(Pid()), signalNumber) == 0; }
@@ -104,9 +154,15 @@ class RunningProgram {
     int ExitCode() const { return process_.exitCode(); }
     const QString& Stderr() const { return stderr_; }
 
+    // What the program wrote to its standard output, once it has ended.
+    QByteArray Stdout() { return process_.readAllStandardOutput(); }
+
   private:
     QProcess process_;
     QString stderr_;
+    std::vector<std::string> rawStrings_;
+    std::vector<char*> rawArguments_;
+    std::vector<char*> rawEnvironment_;
 };
 
 // The process id written on the first line of a lock file, or 0 when there is
