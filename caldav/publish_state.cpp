@@ -130,7 +130,7 @@ LoadedState LoadPublishState(const std::filesystem::path& file, const QUrl& cale
     }
     loaded.damaged = true;
     try {
-        loaded.copy = KeepCopyAside(file);
+        loaded.copy = KeepCopyAside(file).path;
     } catch (const FileError&) {
         // The copy is what a damaged file earns; without it the file is
         // still not read.
