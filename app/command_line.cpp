@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/check_guide_command.h"
 #include "app/export_command.h"
 #include "app/publish_command.h"
 #include "build_info.h"
@@ -33,6 +34,12 @@ constexpr TerminalOption kOptions[] = {
      "calendário tem a listagem, ou quando o programa está aberto nesta conta e publica ele "
      "mesmo; com 1 e o motivo quando não.",
      &PublishFromCommandLine},
+    {"--check-guide", "", "ARQUIVO",
+     "lê o guia de TV ARQUIVO (XMLTV, .xml ou .xml.gz) e mostra o que entendeu dele: os canais, "
+     "cada um com o canal da sua lista a que corresponde, o número de programas, o primeiro e o "
+     "último início e o que ficou de fora e por quê. Termina com 0 quando o leu sem problemas, "
+     "com 3 quando o leu com problemas, com 1 quando não o pôde ler.",
+     &CheckGuideFromCommandLine},
 };
 
 // The window system's options, which Qt takes out of the command line itself

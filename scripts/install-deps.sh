@@ -32,6 +32,11 @@ packages=(
   # (QtKeychain, which reaches the Secret Service through libsecret)
   qtkeychain-qt6-dev
   libsecret-1-0
+  # Reading TV guides (XMLTV) as they stream, plain or gzipped, and turning
+  # their titles into the listing's code page
+  libexpat1-dev
+  zlib1g-dev
+  libicu-dev
 )
 
 if [ "${1:-}" = "--tests" ]; then
