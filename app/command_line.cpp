@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/check_guide_command.h"
 #include "app/export_command.h"
+#include "app/publish_command.h"
 #include "build_info.h"
 
 namespace rolmena {
@@ -26,6 +28,18 @@ constexpr TerminalOption kOptions[] = {
      "programas de calendário; \"-\" como ARQUIVO é a saída padrão. Termina com 0 quando gravou, "
      "com 1 quando não há essa listagem ou o arquivo não pode ser gravado.",
      &ExportFromCommandLine},
+    {"--publish", "", "NOME",
+     "publica a listagem de NOME, sem o que já passou, no calendário do servidor escolhido para "
+     "ela no programa (\"Publicar num servidor de calendário...\"). Termina com 0 quando o "
+     "calendário tem a listagem, ou quando o programa está aberto nesta conta e publica ele "
+     "mesmo; com 1 e o motivo quando não.",
+     &PublishFromCommandLine},
+    {"--check-guide", "", "ARQUIVO",
+     "lê o guia de TV ARQUIVO (XMLTV, .xml ou .xml.gz) e mostra o que entendeu dele: os canais, "
+     "cada um com o canal da sua lista a que corresponde, o número de programas, o primeiro e o "
+     "último início e o que ficou de fora e por quê. Termina com 0 quando o leu sem problemas, "
+     "com 3 quando o leu com problemas, com 1 quando não o pôde ler.",
+     &CheckGuideFromCommandLine},
 };
 
 // The window system's options, which Qt takes out of the command line itself

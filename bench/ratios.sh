@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release and prints the ratios that say whether the
 # listing scales, each measured against its baseline in the same run:
 #
-#   bench/ratios.sh
+#   bench/ratios.sh          every figure
+#   bench/ratios.sh guide    only the TV guide's
 #
 # Times are the fastest of repeated runs, since other work on a shared machine
 # only ever adds time; what the entries add to opening a listing is, in each
@@ -15,8 +16,10 @@
 # against an empty window, which loads no font, follow for comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+only="${1:-}"
 
-for package in python3 xvfb xauth libbenchmark-dev; do
+# xmltv-util's tv_grep is timed on the same guide, for comparison.
+for package in python3 xvfb xauth libbenchmark-dev xmltv-util time gzip; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -25,10 +28,82 @@ for package in python3 xvfb xauth libbenchmark-dev; do
 done
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROLMENA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint >/dev/null
+cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint rolmena_guide_probe \
+  >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Reading a TV guide: a generated guide of 900 channels over 14 days (about
+# 200 MB) and of 90 channels (about 20 MB), plain and gzipped, each read by
+# the program's reader and by a bare pass of the same parser (expat) that only
+# counts elements, taking turns, seven times each, in processes of their own.
+# Times are CPU time (user and system), the fastest of the seven: on a shared
+# machine a process may wait for a processor most of the time it runs.
+guide_figures() {
+  local free
+  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt $((600 * 1024)) ]; then
+    echo "TV guide: skipped, fewer than 600 MB free in $work" >&2
+    return
+  fi
+  python3 bench/make_guide.py "$work/guide-900.xml" --channels 900
+  python3 bench/make_guide.py "$work/guide-90.xml" --channels 90
+  gzip -6 -k "$work/guide-900.xml"
+  local probe=build-bench/bench/rolmena_guide_probe
+  for run in 1 2 3 4 5 6 7; do
+    echo "count900 $($probe count "$work/guide-900.xml")"
+    echo "read900 $($probe read "$work/guide-900.xml")"
+    echo "countgz $($probe count-gz "$work/guide-900.xml.gz")"
+    echo "readgz $($probe read "$work/guide-900.xml.gz")"
+    echo "count90 $($probe count "$work/guide-90.xml")"
+    echo "read90 $($probe read "$work/guide-90.xml")"
+  done >"$work/guide.txt"
+  /usr/bin/time -f "tvgrep %e %U %S %M" tv_grep --title "Programa que nenhum canal passa" \
+    "$work/guide-900.xml" 2>>"$work/guide.txt" >/dev/null || true
+  python3 - "$work/guide.txt" "$(stat -c %s "$work/guide-900.xml")" \
+    "$(stat -c %s "$work/guide-90.xml")" "$(stat -c %s "$work/guide-900.xml.gz")" <<'PYTHON'
+import sys
+runs = {}
+for line in open(sys.argv[1]):
+    fields = line.split()
+    if fields and fields[0] in ("count900", "read900", "countgz", "readgz", "count90", "read90",
+                                "tvgrep"):
+        runs.setdefault(fields[0], []).append([float(x) for x in fields[1:]])
+size900, size90, sizegz = (int(x) for x in sys.argv[2:5])
+cpu = lambda what: min(r[1] for r in runs[what])
+peak = lambda what: max(r[2] for r in runs[what]) * 1024
+held = lambda what: runs[what][0][3]
+
+def row(what, ratio, goal=None):
+    print(f"{what:<72} {ratio:7.2f}x" + (f"   goal <= {goal}" if goal else ""))
+
+print(f"TV guide: {size900 / 1e6:.0f} MB ({sizegz / 1e6:.0f} MB gzipped), "
+      f"{int(runs['read900'][0][4])} programmes; {size90 / 1e6:.1f} MB")
+row("read a 200 MB guide / a bare expat pass counting its elements",
+    cpu("read900") / cpu("count900"), "1.5x")
+row("read it gzipped / decompress it and count its elements",
+    cpu("readgz") / cpu("countgz"), "1.5x")
+row("peak memory reading it / its size", peak("read900") / size900, "1x")
+row("the guide kept in memory / its size", held("read900") / size900, "0.6x")
+row("read 200 MB / read 20 MB, per byte", cpu("read900") / size900 / (cpu("read90") / size90),
+    "1.2x")
+if "tvgrep" in runs:
+    tvgrep = runs["tvgrep"][0]
+    row("for comparison: tv_grep --title on the same file / the reader (CPU time)",
+        (tvgrep[1] + tvgrep[2]) / cpu("read900"))
+    print(f"{'for comparison: tv_grep --title, peak memory / the size':<72} "
+          f"{tvgrep[3] * 1024 / size900:7.2f}x")
+print(f"(reader {cpu('read900'):.2f} s, expat alone {cpu('count900'):.2f} s, gzipped "
+      f"{cpu('readgz'):.2f} s against {cpu('countgz'):.2f} s, CPU time)")
+PYTHON
+  rm -f "$work"/guide-*
+}
+
+if [ "$only" = guide ]; then
+  guide_figures
+  exit 0
+fi
 
 # Each figure in a process of its own, as the program opens a listing in a
 # process that has just started: the heap that earlier runs leave behind
@@ -110,3 +185,6 @@ for what, base, label in [
         ("agenda10000", "agenda100", "peak memory, 10,000 entries open, minus 100 entries open")]:
     print(f"{label:<72} {megabytes(what, base):6.1f} MB")
 PYTHON
+
+echo
+guide_figures

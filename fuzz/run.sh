@@ -30,13 +30,17 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DROLMENA_BUILD_FUZZERS=ON -DROLMENA_BUILD_TESTS=OFF -DROLMENA_BUILD_BENCHMARKS=OFF
-targets=(listing_file_fuzzer people_file_fuzzer channel_file_fuzzer)
+targets=(listing_file_fuzzer people_file_fuzzer channel_file_fuzzer guide_reader_fuzzer)
 cmake --build build-fuzz --target "${targets[@]}"
 
 mkdir -p build-fuzz/findings
 for target in "${targets[@]}"; do
   corpus="build-fuzz/corpus/${target}"
   mkdir -p "$corpus"
+  # Real guides are the guide reader's first seeds.
+  if [ "$target" = guide_reader_fuzzer ]; then
+    cp tests/guide/data/*.xml "$corpus"/
+  fi
   echo "== ${target}: ${seconds} s"
   UBSAN_OPTIONS=halt_on_error=1 "build-fuzz/fuzz/${target}" "$corpus" \
     -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \

@@ -31,6 +31,15 @@ packages=(
   # time zone database
   libical-dev
   tzdata
+  # Publishing to a calendar server: the password in the desktop's keyring
+  # (QtKeychain, which reaches the Secret Service through libsecret)
+  qtkeychain-qt6-dev
+  libsecret-1-0
+  # Reading TV guides (XMLTV) as they stream, plain or gzipped, and turning
+  # their titles into the listing's code page
+  libexpat1-dev
+  zlib1g-dev
+  libicu-dev
 )
 
 usage="usage: $0 [--package] [--tests]"
@@ -64,6 +73,14 @@ if [ "$with_tests" = yes ]; then
     poppler-utils
     # The reminder tests run a D-Bus session bus of their own
     dbus-daemon
+    # The publishing tests: a CalDAV server with a certificate made for it,
+    # read back with curl; a Secret Service on a bus of their own, and
+    # libsecret's client to look into it
+    radicale
+    openssl
+    curl
+    gnome-keyring
+    libsecret-tools
     # The screens under GNOME's GTK theme for Qt in dark mode, and under a
     # window manager that frames and places windows, with keys pressed through
     # the X server, on an X server of the tests' own

@@ -1,0 +1,109 @@
+#include "app/check_guide_command.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "core/channels.h"
+#include "core/sorted_text_list.h"
+#include "core/win1252.h"
+#include "guide/channel_match.h"
+#include "guide/guide_reader.h"
+#include "platform/qt/data_directory.h"
+
+namespace rolmena {
+
+namespace {
+
+constexpr int kReadCleanly = 0;
+constexpr int kCouldNotRead = 1;
+constexpr int kReadWithProblems = 3;
+
+std::string LocalTime(guide::Instant instant) {
+    return QDateTime::fromSecsSinceEpoch(instant.time_since_epoch().count())
+        .toLocalTime()
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+        .toStdString();
+}
+
+// The catalogue the agenda would show: the channel file, or the built-in list.
+SortedTextList UsersCatalogue() {
+    SortedTextList catalogue(DefaultChannelList());
+    try {
+        static_cast<void>(LoadChannels(DefaultDataDirectory(), catalogue));
+    } catch (const std::exception&) {
+        catalogue = SortedTextList(DefaultChannelList());
+    }
+    return catalogue;
+}
+
+void PrintChannels(const guide::Guide& guide) {
+    const SortedTextList catalogue = UsersCatalogue();
+    const guide::CatalogueMatcher matcher(catalogue.Items());
+    std::printf("Canais: %zu\n", guide.Channels().size());
+    for (const guide::Channel& channel : guide.Channels()) {
+        std::string names;
+        for (const std::string& name : channel.displayNames) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        if (!channel.described) {
+            names = "sem descrição no guia";
+        }
+        const std::optional<std::size_t> entry = matcher.Match(channel);
+        std::printf("  %s (%s) → %s\n", channel.id.c_str(), names.c_str(),
+                    entry ? win1252::ToUtf8(catalogue[*entry]).c_str() : "sem correspondência");
+    }
+}
+
+void PrintProgrammes(const guide::Guide& guide) {
+    std::printf("Programas: %zu\n", guide.ProgrammeCount());
+    if (guide.ProgrammeCount() == 0) {
+        return;
+    }
+    std::int64_t first = std::numeric_limits<std::int64_t>::max();
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t index = 0; index < guide.ProgrammeCount(); ++index) {
+        first = std::min(first, guide.RecordAt(index).start);
+        last = std::max(last, guide.RecordAt(index).start);
+    }
+    std::printf("Primeiro início: %s\n",
+                LocalTime(guide::Instant(std::chrono::seconds(first))).c_str());
+    std::printf("Último início: %s\n",
+                LocalTime(guide::Instant(std::chrono::seconds(last))).c_str());
+}
+
+}  // namespace
+
+int CheckGuideFromCommandLine(const std::vector<std::string>& arguments) {
+    const std::filesystem::path file(arguments.at(0));
+    const guide::GuideRead read = guide::ReadGuideFile(file);
+    if (read.report.status == guide::ReadStatus::Unreadable) {
+        std::fprintf(stderr, "%s\n", read.report.failure.value_or("").c_str());
+        return kCouldNotRead;
+    }
+    std::printf("Guia: %s\n", file.c_str());
+    PrintChannels(read.guide);
+    PrintProgrammes(read.guide);
+    if (!read.report.skipped.empty()) {
+        std::printf("Deixados de fora:\n");
+        for (const guide::Skipped& skipped : read.report.skipped) {
+            std::printf("  linha %llu: %s (%zu ao todo)\n",
+                        static_cast<unsigned long long>(skipped.firstLine), skipped.reason.c_str(),
+                        skipped.count);
+        }
+    }
+    if (read.report.failure) {
+        std::printf("Leitura interrompida: %s\n", read.report.failure->c_str());
+    }
+    std::fflush(stdout);
+    for (const std::string& line : read.report.ProblemLines(file)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return read.report.status == guide::ReadStatus::Clean ? kReadCleanly : kReadWithProblems;
+}
+
+}  // namespace rolmena

@@ -1,0 +1,334 @@
+#include "guide/guide.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace rolmena::guide {
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+std::uint64_t DuplicateKey(const ProgrammeRecord& record) {
+    return Mix(static_cast<std::uint64_t>(record.start) ^ Mix(record.channel) ^
+               (Mix(record.title) << 1));
+}
+
+Instant AsInstant(std::int64_t seconds) {
+    return Instant(std::chrono::seconds(seconds));
+}
+
+std::string_view TrimmedName(std::string_view name) {
+    while (!name.empty() && name.front() == ' ') {
+        name.remove_prefix(1);
+    }
+    while (!name.empty() && name.back() == ' ') {
+        name.remove_suffix(1);
+    }
+    return name;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::optional<int> NumberFromDisplayNames(const std::vector<std::string>& displayNames) {
+    constexpr std::size_t kMostDigits = 5;
+    for (const std::string& displayName : displayNames) {
+        const std::string_view name = TrimmedName(displayName);
+        if (!name.empty() && name.size() <= kMostDigits &&
+            std::all_of(name.begin(), name.end(), IsDigit)) {
+            return std::stoi(std::string(name));
+        }
+    }
+    for (const std::string& displayName : displayNames) {
+        const std::string_view name = TrimmedName(displayName);
+        std::size_t digits = 0;
+        while (digits < name.size() && IsDigit(name[digits])) {
+            ++digits;
+        }
+        std::size_t separators = digits;
+        while (separators < name.size() &&
+               std::string_view(" .:-").find(name[separators]) != std::string_view::npos) {
+            ++separators;
+        }
+        if (digits > 0 && digits <= kMostDigits && separators > digits &&
+            separators < name.size()) {
+            return std::stoi(std::string(name.substr(0, digits)));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Guide::FindChannel(std::string_view id) const {
+    const auto found = channelIndex_.find(std::string(id));
+    if (found == channelIndex_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::size_t Guide::ChannelFor(std::string_view id) {
+    const auto [where, added] = channelIndex_.try_emplace(std::string(id), channels_.size());
+    if (added) {
+        channels_.push_back(Channel{std::string(id), {}, std::nullopt, false});
+        byChannel_.emplace_back();
+        unsorted_.push_back(false);
+        touched_.push_back(false);
+        hashed_.push_back(false);
+        settled_.push_back(0);
+    }
+    return where->second;
+}
+
+std::size_t Guide::DescribeChannel(std::string_view id, std::vector<std::string> displayNames) {
+    const std::size_t index = ChannelFor(id);
+    Channel& channel = channels_[index];
+    channel.described = true;
+    if (!channel.number) {
+        channel.number = NumberFromDisplayNames(displayNames);
+    }
+    for (std::string& name : displayNames) {
+        if (std::find(channel.displayNames.begin(), channel.displayNames.end(), name) ==
+            channel.displayNames.end()) {
+            channel.displayNames.push_back(std::move(name));
+        }
+    }
+    return index;
+}
+
+bool Guide::IsDuplicate(const ProgrammeRecord& record) {
+    // The most programmes of one start looked through at the end of a list;
+    // past that, the table is quicker.
+    constexpr std::size_t kMostAlike = 16;
+    const std::size_t channel = record.channel;
+    const std::vector<std::uint32_t>& list = byChannel_[channel];
+    if (!hashed_[channel]) {
+        if (list.empty() || record.start > programmes_[list.back()].start) {
+            return false;
+        }
+        if (record.start == programmes_[list.back()].start) {
+            std::size_t looked = 0;
+            for (auto at = list.rbegin(); at != list.rend() && looked < kMostAlike;
+                 ++at, ++looked) {
+                const ProgrammeRecord& other = programmes_[*at];
+                if (other.start != record.start) {
+                    return false;
+                }
+                if (other.title == record.title) {
+                    return true;
+                }
+            }
+            if (looked < kMostAlike) {
+                return false;
+            }
+        }
+        hashed_[channel] = true;
+        for (const std::uint32_t index : list) {
+            RememberForDuplicates(index);
+        }
+    }
+    return InDuplicateTable(record);
+}
+
+bool Guide::InDuplicateTable(const ProgrammeRecord& record) const {
+    const std::uint64_t key = DuplicateKey(record);
+    const auto upper = static_cast<std::uint32_t>(key >> 32);
+    const std::size_t mask = duplicateSlots_.size() - 1;
+    for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+        const DuplicateSlot held = duplicateSlots_[slot];
+        if (held.programme == 0) {
+            return false;
+        }
+        if (held.key != upper) {
+            continue;
+        }
+        const ProgrammeRecord& other = programmes_[held.programme - 1];
+        if (other.start == record.start && other.channel == record.channel &&
+            other.title == record.title) {
+            return true;
+        }
+    }
+}
+
+void Guide::RememberForDuplicates(std::uint32_t index) {
+    const std::uint64_t key = DuplicateKey(programmes_[index]);
+    const std::size_t mask = duplicateSlots_.size() - 1;
+    std::size_t slot = key & mask;
+    while (duplicateSlots_[slot].programme != 0) {
+        slot = (slot + 1) & mask;
+    }
+    duplicateSlots_[slot] = DuplicateSlot{index + 1, static_cast<std::uint32_t>(key >> 32)};
+    if (++duplicateCount_ * 2 > duplicateSlots_.size()) {
+        GrowDuplicateTable();
+    }
+}
+
+void Guide::GrowDuplicateTable() {
+    FixedArray<DuplicateSlot> slots(duplicateSlots_.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const DuplicateSlot& held : duplicateSlots_) {
+        if (held.programme == 0) {
+            continue;
+        }
+        std::size_t slot = DuplicateKey(programmes_[held.programme - 1]) & mask;
+        while (slots[slot].programme != 0) {
+            slot = (slot + 1) & mask;
+        }
+        slots[slot] = held;
+    }
+    duplicateSlots_ = std::move(slots);
+}
+
+bool Guide::AddProgramme(const NewProgramme& programme) {
+    ProgrammeRecord record;
+    record.channel = static_cast<std::uint32_t>(ChannelFor(programme.channelId));
+    record.start = programme.start.time_since_epoch().count();
+    record.title = texts_.Intern(programme.title);
+    if (IsDuplicate(record)) {
+        return false;
+    }
+    if (programme.stop) {
+        record.stop = programme.stop->time_since_epoch().count();
+        record.stopKind = StopKind::Given;
+    }
+    record.subTitle = texts_.Add(programme.subTitle);
+    record.description = texts_.Add(programme.description);
+    record.episode = texts_.Intern(programme.episode);
+    record.firstCategory = static_cast<std::uint32_t>(categories_.size());
+    const std::size_t categoryCount = std::min<std::size_t>(
+        programme.categories.size(), std::numeric_limits<std::uint16_t>::max());
+    record.categoryCount = static_cast<std::uint16_t>(categoryCount);
+    for (std::size_t at = 0; at < categoryCount; ++at) {
+        categories_.push_back(texts_.Intern(programme.categories[at]));
+    }
+
+    const auto index = static_cast<std::uint32_t>(programmes_.size());
+    programmes_.push_back(record);
+    if (hashed_[record.channel]) {
+        RememberForDuplicates(index);
+    }
+
+    std::vector<std::uint32_t>& list = byChannel_[record.channel];
+    if (!list.empty() && programmes_[list.back()].start > record.start) {
+        unsorted_[record.channel] = true;
+    }
+    if (!touched_[record.channel]) {
+        touched_[record.channel] = true;
+        changed_.push_back(record.channel);
+    }
+    list.push_back(index);
+    return true;
+}
+
+void Guide::Settle() {
+    for (const std::size_t channel : changed_) {
+        touched_[channel] = false;
+        std::vector<std::uint32_t>& list = byChannel_[channel];
+        std::size_t from = settled_[channel];
+        if (unsorted_[channel]) {
+            // Programme numbers follow the order read, so this keeps equal
+            // starts in that order.
+            std::sort(list.begin(), list.end(), [this](std::uint32_t a, std::uint32_t b) {
+                const std::int64_t startA = programmes_[a].start;
+                const std::int64_t startB = programmes_[b].start;
+                return startA != startB ? startA < startB : a < b;
+            });
+            unsorted_[channel] = false;
+            from = 0;
+        }
+        // From the end back: a programme without a stop ends when the next
+        // later start begins. The programmes of the last start have none yet;
+        // they are looked at again when more come.
+        std::optional<std::int64_t> laterStart;
+        std::size_t lastGroup = list.size();
+        for (std::size_t at = list.size(); at-- > from;) {
+            ProgrammeRecord& record = programmes_[list[at]];
+            if (at + 1 < list.size() && programmes_[list[at + 1]].start > record.start) {
+                laterStart = programmes_[list[at + 1]].start;
+            }
+            if (!laterStart) {
+                lastGroup = at;
+            }
+            if (record.stopKind != StopKind::Given) {
+                record.stopKind = laterStart ? StopKind::Implied : StopKind::Unknown;
+                record.stop = laterStart.value_or(0);
+            }
+        }
+        settled_[channel] = lastGroup;
+    }
+    changed_.clear();
+}
+
+Programme Guide::ProgrammeAt(std::size_t index) const {
+    const ProgrammeRecord& record = programmes_[index];
+    Programme programme;
+    programme.channel = record.channel;
+    programme.start = AsInstant(record.start);
+    programme.stopKind = record.stopKind;
+    if (record.stopKind != StopKind::Unknown) {
+        programme.stop = AsInstant(record.stop);
+    }
+    programme.title = texts_.Text(record.title);
+    programme.subTitle = texts_.Text(record.subTitle);
+    programme.description = texts_.Text(record.description);
+    programme.episode = texts_.Text(record.episode);
+    for (std::size_t at = 0; at < record.categoryCount; ++at) {
+        programme.categories.push_back(texts_.Text(CategoryAt(record, at)));
+    }
+    return programme;
+}
+
+Guide::NowAndNext Guide::NowAndNextOn(std::size_t channel, Instant at) const {
+    const std::vector<std::uint32_t>& list = byChannel_[channel];
+    const std::int64_t when = at.time_since_epoch().count();
+    const auto after = std::upper_bound(list.begin(), list.end(), when,
+                                        [this](std::int64_t value, std::uint32_t programme) {
+                                            return value < programmes_[programme].start;
+                                        });
+    NowAndNext answer;
+    if (after != list.end()) {
+        answer.next = static_cast<std::size_t>(after - list.begin());
+    }
+    if (after != list.begin()) {
+        const ProgrammeRecord& last = programmes_[*(after - 1)];
+        // A programme whose end nobody knows is taken to be on until another
+        // begins.
+        if (last.stopKind == StopKind::Unknown || last.stop > when) {
+            answer.now = static_cast<std::size_t>(after - list.begin()) - 1;
+        }
+    }
+    return answer;
+}
+
+void Guide::Expect(std::size_t programmes) {
+    // Titles, episodes and categories are looked up; a guide repeats them
+    // often, so there are a few for each programme at most.
+    texts_.Expect(programmes / 4);
+}
+
+std::size_t Guide::BytesHeld() const {
+    std::size_t bytes = texts_.BytesHeld() + programmes_.BytesHeld() + categories_.BytesHeld() +
+                        duplicateSlots_.BytesHeld();
+    for (const std::vector<std::uint32_t>& list : byChannel_) {
+        bytes += sizeof(list) + list.capacity() * sizeof(std::uint32_t);
+    }
+    for (const Channel& channel : channels_) {
+        bytes += sizeof(Channel) + channel.id.capacity();
+        for (const std::string& name : channel.displayNames) {
+            bytes += sizeof(name) + name.capacity();
+        }
+    }
+    return bytes;
+}
+
+}  // namespace rolmena::guide

@@ -1,0 +1,166 @@
+// Files written to harm whoever reads them: they must give no secret away,
+// end quickly and stay within bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "guide/guide_reader.h"
+#include "guide_files.h"
+
+namespace rolmena::testing {
+namespace {
+
+using guide::GuideRead;
+using guide::ReadGuideFile;
+using guide::ReadStatus;
+
+constexpr const char* kSecret = "SEGREDO-7f3a9c";
+
+class HostileFilesTest : public ::testing::Test {
+  protected:
+    std::filesystem::path Write(std::string_view name, std::string_view bytes) {
+        const std::filesystem::path file = dir_.Path() / name;
+        WriteBytes(file, bytes);
+        return file;
+    }
+
+    // Every text of the guide, one after another.
+    static std::string EverythingIn(const guide::Guide& guide) {
+        std::string all;
+        for (const guide::Channel& channel : guide.Channels()) {
+            all += channel.id + "|";
+            for (const std::string& name : channel.displayNames) {
+                all += name + "|";
+            }
+        }
+        for (std::size_t at = 0; at < guide.ProgrammeCount(); ++at) {
+            const guide::Programme programme = guide.ProgrammeAt(at);
+            all += std::string(programme.title) + "|" + std::string(programme.subTitle) + "|" +
+                   std::string(programme.description) + "|" + std::string(programme.episode);
+            for (const std::string_view category : programme.categories) {
+                all += "|" + std::string(category);
+            }
+        }
+        return all;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(HostileFilesTest, NeverLoadsAnExternalEntityOrDtd) {
+    const std::filesystem::path secret = Write("segredo.txt", kSecret);
+    const std::filesystem::path dtd =
+        Write("xmltv.dtd", "<!ENTITY titulo \"" + std::string(kSecret) + "\">\n");
+    const std::string url = "file://" + secret.string();
+    const struct {
+        const char* what;
+        std::string prolog;
+        std::string title;
+    } cases[] = {
+        {"a general entity naming a file", "<!DOCTYPE tv [<!ENTITY xxe SYSTEM \"" + url + "\">]>",
+         "Antes &xxe; depois"},
+        {"a plain path", "<!DOCTYPE tv [<!ENTITY xxe SYSTEM \"" + secret.string() + "\">]>",
+         "Antes &xxe; depois"},
+        {"an address", "<!DOCTYPE tv [<!ENTITY xxe SYSTEM \"http://127.0.0.1:9/x\">]>",
+         "Antes &xxe; depois"},
+        {"a parameter entity pulling in a DTD",
+         "<!DOCTYPE tv [<!ENTITY % dtd SYSTEM \"file://" + dtd.string() + "\"> %dtd;]>",
+         "Antes &titulo; depois"},
+        {"the external DTD itself", "<!DOCTYPE tv SYSTEM \"" + dtd.string() + "\">",
+         "Antes &titulo; depois"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GuideRead read = ReadGuideFile(Write(
+            "guia.xml", "<?xml version=\"1.0\"?>\n" + c.prolog +
+                            "\n<tv><channel id=\"a\"><display-name>&xxe;</display-name></channel>"
+                            "<programme channel=\"a\" start=\"20240101100000\"><title>" +
+                            c.title + "</title><desc>&xxe;</desc></programme></tv>\n"));
+        const std::string everything = EverythingIn(read.guide);
+        EXPECT_EQ(everything.find(kSecret), std::string::npos) << everything;
+        // Nothing else is lost: the entity is left out, the programme kept.
+        ASSERT_EQ(read.guide.ProgrammeCount(), 1u) << read.report.failure.value_or("");
+        EXPECT_EQ(read.guide.ProgrammeAt(0).title, "Antes depois");
+        EXPECT_FALSE(read.report.failure.has_value());
+        ASSERT_FALSE(read.report.skipped.empty());
+    }
+}
+
+TEST_F(HostileFilesTest, RefusesTheBillionLaughs) {
+    std::string entities = "<!ENTITY lol0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        entities += "<!ENTITY lol" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy) {
+            entities += "&lol" + std::to_string(level - 1) + ";";
+        }
+        entities += "\">\n";
+    }
+    const std::filesystem::path file = Write(
+        "guia.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE tv [\n" + entities +
+                        "]>\n<tv>\n<programme channel=\"a\" start=\"20240101100000\">"
+                        "<title>Antes</title></programme>\n"
+                        "<programme channel=\"a\" start=\"20240101110000\"><title>&lol9;</title>"
+                        "</programme>\n</tv>\n");
+    const GuideRead read = ReadGuideFile(file);
+    EXPECT_EQ(read.report.status, ReadStatus::WithProblems);
+    EXPECT_EQ(read.report.failure.value_or(""),
+              "\"" + file.string() +
+                  "\", linha 16: as entidades do arquivo se expandem demais (um ataque \"billion "
+                  "laughs\"); a leitura foi interrompida.");
+    ASSERT_EQ(read.guide.ProgrammeCount(), 1u);
+    EXPECT_EQ(read.guide.ProgrammeAt(0).title, "Antes");
+}
+
+TEST_F(HostileFilesTest, StopsAGzipBomb) {
+    // A valid start, then 32 MiB of spaces, which compress a thousand times.
+    const std::string start =
+        "<?xml version=\"1.0\"?>\n<tv><programme channel=\"a\" start=\"20240101100000\">"
+        "<title>Antes</title></programme>\n";
+    std::string bomb;
+    {
+        const std::string spaces(std::size_t{32} << 20, ' ');
+        bomb = Gzipped(start + spaces + "</tv>\n", 1);
+    }
+    ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+    const GuideRead read = ReadGuideFile(Write("guia.xml.gz", bomb));
+    EXPECT_EQ(read.report.status, ReadStatus::WithProblems);
+    EXPECT_TRUE(read.report.failure.value_or("").ends_with(
+        "o arquivo compactado se expande demais (mais de 200 vezes o seu tamanho, como uma bomba "
+        "de compactação); a leitura foi interrompida."))
+        << read.report.failure.value_or("");
+    EXPECT_EQ(read.guide.ProgrammeCount(), 1u);
+
+    // The bound is on the expansion, not on the size: the same spaces
+    // compressed as little as gzip can are read to the end.
+    guide::ReadLimits limits;
+    limits.maxGuideBytes = std::uint64_t{4} << 20;
+    const std::string spaces(std::size_t{8} << 20, ' ');
+    const GuideRead tooLarge =
+        ReadGuideFile(Write("grande.xml", start + spaces + "</tv>\n"), {}, limits);
+    EXPECT_TRUE(tooLarge.report.failure.value_or("").ends_with(
+        "o guia passa do tamanho máximo que o programa lê; a leitura foi interrompida."));
+}
+
+TEST_F(HostileFilesTest, KeepsHugeTextsAndDeepNestingWithinBounds) {
+    const std::string longTitle(std::size_t{4} << 20, 'x');
+    std::string deep;
+    for (int level = 0; level < 10000; ++level) {
+        deep += "<a>";
+    }
+    for (int level = 0; level < 10000; ++level) {
+        deep += "</a>";
+    }
+    const GuideRead read = ReadGuideFile(Write(
+        "guia.xml", GuideXml("<programme channel=\"a\" start=\"20240101100000\"><title>" +
+                             longTitle + "</title><desc>" + longTitle + "</desc>" + deep +
+                             "</programme>\n<programme channel=\"a\" start=\"20240101110000\">"
+                             "<title>Ação</title></programme>")));
+    EXPECT_EQ(read.report.status, ReadStatus::Clean) << read.report.failure.value_or("");
+    ASSERT_EQ(read.guide.ProgrammeCount(), 2u);
+    EXPECT_EQ(read.guide.ProgrammeAt(0).title.size(), 1024u);
+    EXPECT_EQ(read.guide.ProgrammeAt(0).description.size(), 16u * 1024u);
+    EXPECT_EQ(read.guide.ProgrammeAt(1).title, "Ação");
+}
+
+}  // namespace
+}  // namespace rolmena::testing
