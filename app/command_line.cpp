@@ -6,6 +6,7 @@
 
 #include "app/check_guide_command.h"
 #include "app/export_command.h"
+#include "app/publish_command.h"
 #include "build_info.h"
 
 namespace rolmena {
@@ -27,6 +28,12 @@ constexpr TerminalOption kOptions[] = {
      "programas de calendário; \"-\" como ARQUIVO é a saída padrão. Termina com 0 quando gravou, "
      "com 1 quando não há essa listagem ou o arquivo não pode ser gravado.",
      &ExportFromCommandLine},
+    {"--publish", "", "NOME",
+     "publica a listagem de NOME, sem o que já passou, no calendário do servidor escolhido para "
+     "ela no programa (\"Publicar num servidor de calendário...\"). Termina com 0 quando o "
+     "calendário tem a listagem, ou quando o programa está aberto nesta conta e publica ele "
+     "mesmo; com 1 e o motivo quando não.",
+     &PublishFromCommandLine},
     {"--check-guide", "", "ARQUIVO",
      "lê o guia de TV ARQUIVO (XMLTV, .xml ou .xml.gz) e mostra o que entendeu dele: os canais, "
      "cada um com o canal da sua lista a que corresponde, o número de programas, o primeiro e o "

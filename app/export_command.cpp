@@ -7,7 +7,6 @@
 #include "ical/listing_export.h"
 #include "platform/qt/data_directory.h"
 #include "platform/qt/system_clock.h"
-#include "screens/file_messages.h"
 
 namespace rolmena {
 
@@ -17,9 +16,8 @@ int ExportFromCommandLine(const std::vector<std::string>& arguments) {
     const ExportOutcome outcome =
         ExportSavedListing(DefaultDataDirectory(), owner, file, SystemClock().Now(),
                            QTimeZone::systemTimeZoneId().toStdString());
-    const std::string message = outcome.failure ? FileErrorText(*outcome.failure) : outcome.message;
-    if (!message.empty()) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!outcome.message.empty()) {
+        std::fprintf(stderr, "%s\n", outcome.message.c_str());
     }
     return outcome.exitCode;
 }

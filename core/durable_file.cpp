@@ -190,6 +190,8 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
 }
 
 // "<file>.bak" for the first copy, "<file>.<number>.bak" for the others.
+// Appended piece by piece: "." + std::to_string(n) draws a false
+// -Wrestrict from GCC 12 at -O2, which stops a Release build with -Werror.
 fs::path CopyAsideName(const fs::path& path, int number) {
     fs::path copy = path;
     if (number > 1) {

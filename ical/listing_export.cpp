@@ -3,6 +3,7 @@
 #include "core/calendar_export.h"
 #include "core/channel_catalogue.h"
 #include "core/data_files.h"
+#include "core/file_error_text.h"
 #include "core/listing_file.h"
 #include "core/output_file.h"
 #include "core/win1252.h"
@@ -49,7 +50,7 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
                                  "fora dessa pasta."};
         }
     } catch (const FileError& failure) {
-        return {kFailed, std::string(), failure};
+        return {kFailed, FileErrorText(failure)};
     }
     if (!owner || !IsPlainFileName(*owner)) {
         return noListing();
@@ -67,7 +68,7 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
         // opens; only the program itself keeps a copy of a damaged file.
         static_cast<void>(LoadListing(listingFile, now, listing));
     } catch (const FileError& failure) {
-        return {kFailed, std::string(), failure};
+        return {kFailed, FileErrorText(failure)};
     }
     try {
         static_cast<void>(channels.Load(dataDirectory));
@@ -77,7 +78,7 @@ ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
     try {
         ExportListing(file, *owner, listing, channels.Items(), now, timeZone);
     } catch (const FileError& failure) {
-        return {kFailed, std::string(), failure};
+        return {kFailed, FileErrorText(failure)};
     }
     return {};
 }

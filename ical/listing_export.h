@@ -1,12 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/date_time.h"
-#include "core/file_error.h"
 #include "core/listing.h"
 #include "core/sorted_text_list.h"
 
@@ -26,10 +24,7 @@ void ExportListing(const std::filesystem::path& file, std::string_view owner,
 // and writes nothing into the data directory.
 struct ExportOutcome {
     int exitCode = 0;     // 0 when written
-    std::string message;  // no listing of that name, UTF-8; empty otherwise
-    // The listing could not be read, or the calendar file written; the
-    // command line says why in its own words.
-    std::optional<FileError> failure = std::nullopt;
+    std::string message;  // what went wrong, UTF-8; empty when written
 };
 ExportOutcome ExportSavedListing(const std::filesystem::path& dataDirectory,
                                  std::string_view ownerUtf8, const std::filesystem::path& file,

@@ -9,6 +9,7 @@
 
 #include "core/file_error.h"
 #include "ical/listing_export.h"
+#include "screens/calendar_publishing.h"
 #include "screens/desktop_reminders.h"
 #include "screens/file_messages.h"
 #include "screens/qt_text.h"
@@ -39,6 +40,9 @@ CalendarMenu::CalendarMenu(QMainWindow& window, const Services& services, std::s
     exportFile->setObjectName(QStringLiteral("ExportarCalendario"));
     connect(exportFile, &QAction::triggered, this, &CalendarMenu::Export);
 
+    publishing_ =
+        std::make_unique<CalendarPublishing>(window, *menu, services_, owner_, listing, channels);
+
     reminders_ = menu->addAction(QStringLiteral("Lembretes na área de trabalho"));
     reminders_->setObjectName(QStringLiteral("Lembretes"));
     reminders_->setCheckable(true);
@@ -56,6 +60,7 @@ bool CalendarMenu::RemindersOn() {
 void CalendarMenu::ListingOpened() {
     opened_ = true;
     FollowSetting();
+    publishing_->ListingOpened();
 }
 
 void CalendarMenu::SetReminders(bool on) {

@@ -12,12 +12,14 @@ class QMainWindow;
 
 namespace rolmena {
 
+class CalendarPublishing;
 class DesktopReminders;
 struct Services;
 
 // The agenda's "&Calendário" menu: the listing exported as an iCalendar file
-// that calendar programs import, and the desktop reminders of the open
-// listing, on or off as the user last left them.
+// that calendar programs import, published to a calendar server, and the
+// desktop reminders of the open listing, on or off as the user last left
+// them.
 class CalendarMenu : public QObject {
     Q_OBJECT
 
@@ -47,6 +49,8 @@ class CalendarMenu : public QObject {
     QAction* reminders_ = nullptr;
     bool opened_ = false;
     std::unique_ptr<DesktopReminders> running_;
+    // The listing published to a calendar server, when its owner publishes.
+    std::unique_ptr<CalendarPublishing> publishing_;
 };
 
 }  // namespace rolmena

@@ -7,18 +7,12 @@
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "core/durable_file.h"
+#include "core/file_error_text.h"
 #include "platform/dialogs.h"
 
-// The boxes that tell the user a data file could not be read or written, and
-// the one place where each kind of file problem is put into words.
+// The boxes that tell the user a data file could not be read or written, in
+// the words of core/file_error_text.
 namespace rolmena {
-
-// Why the file could not be read or written, in Portuguese (UTF-8), to follow
-// a colon: "não há espaço livre no disco".
-std::string FileProblemText(const FileError& error);
-// One sentence for the terminal: "Não foi possível gravar o arquivo "<path>":
-// <why>", reading or writing as the file was being read or written.
-std::string FileErrorText(const FileError& error);
 
 Message CannotReadMessage(const FileError& error);
 Message CannotWriteMessage(const FileError& error);

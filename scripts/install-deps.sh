@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Rolmena needs:
-#   scripts/install-deps.sh           what building and running the program need
-#   scripts/install-deps.sh --tests   that, and what the tests and benchmarks need
+#   scripts/install-deps.sh             what building and running the program need
+#   scripts/install-deps.sh --package   that, and what building its Debian package
+#                                       with cpack needs
+#   scripts/install-deps.sh --tests     all that, and what the tests and
+#                                       benchmarks need
 # Only what is missing is installed, so a machine that has everything pays
 # nothing; apt-get runs through sudo when we are not root.
 set -euo pipefail
@@ -28,6 +31,10 @@ packages=(
   # time zone database
   libical-dev
   tzdata
+  # Publishing to a calendar server: the password in the desktop's keyring
+  # (QtKeychain, which reaches the Secret Service through libsecret)
+  qtkeychain-qt6-dev
+  libsecret-1-0
   # Reading TV guides (XMLTV) as they stream, plain or gzipped, and turning
   # their titles into the listing's code page
   libexpat1-dev
@@ -35,7 +42,28 @@ packages=(
   libicu-dev
 )
 
-if [ "${1:-}" = "--tests" ]; then
+usage="usage: $0 [--package] [--tests]"
+with_package=no
+with_tests=no
+for option in "$@"; do
+  case "$option" in
+    --package) with_package=yes ;;
+    --tests) with_package=yes with_tests=yes ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$with_package" = yes ]; then
+  packages+=(
+    # cpack -G DEB: dpkg-shlibdeps finds the libraries the program depends
+    # on (without it the package depends on nothing of Qt), and it asks file
+    # which files are programs
+    dpkg-dev
+    file
+  )
+fi
+
+if [ "$with_tests" = yes ]; then
   packages+=(
     libgtest-dev
     libbenchmark-dev
@@ -45,23 +73,30 @@ if [ "${1:-}" = "--tests" ]; then
     poppler-utils
     # The reminder tests run a D-Bus session bus of their own
     dbus-daemon
+    # The publishing tests: a CalDAV server with a certificate made for it,
+    # read back with curl; a Secret Service on a bus of their own, and
+    # libsecret's client to look into it
+    radicale
+    openssl
+    curl
+    gnome-keyring
+    libsecret-tools
     # The screens under GNOME's GTK theme for Qt in dark mode, and under a
     # window manager that frames and places windows, with keys pressed through
     # the X server, on an X server of the tests' own
     qt6-gtk-platformtheme
     openbox
     xdotool
-    # Installing and packaging: the validators, the man page index, cpack's
-    # dependency finder
+    # Installing and packaging: the validators, the man page index, the
+    # Debian package checker, readelf for the program's hardening
     desktop-file-utils
     appstream
     man-db
-    dpkg-dev
-    file
+    lintian
+    binutils
+    # The window's class read on an X server: xwininfo, xprop
+    x11-utils
   )
-elif [ $# -ne 0 ]; then
-  echo "usage: $0 [--tests]" >&2
-  exit 2
 fi
 
 missing=()

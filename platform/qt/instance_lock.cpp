@@ -294,8 +294,10 @@ InstanceLock::InstanceLock(const fs::path& dataDirectory) : holding_(std::make_u
             continue;
         }
         // What was in the file is of no more use: it names this copy now.
+        // The lock holds even when the name could not be written.
         if (::ftruncate(fd, 0) == 0) {
-            static_cast<void>(::pwrite(fd, contents.data(), contents.size(), 0));
+            [[maybe_unused]] const ssize_t written =
+                ::pwrite(fd, contents.data(), contents.size(), 0);
         }
         state_ = State::Held;
         return;

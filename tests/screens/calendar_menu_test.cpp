@@ -118,11 +118,13 @@ TEST_F(CalendarMenuTest, CalendarFollowsHelpOnTheMenuBar) {
     EXPECT_EQ(bar[0]->text(), "&Ajuda");
     EXPECT_EQ(bar[1]->text(), "&Calendário");
     const QList<QAction*> items = bar[1]->menu()->actions();
-    ASSERT_EQ(items.size(), 2);
+    ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "Exportar para calendário (.ics)...");
     EXPECT_FALSE(items[0]->isCheckable());
-    EXPECT_EQ(items[1]->text(), "Lembretes na área de trabalho");
-    EXPECT_TRUE(items[1]->isCheckable());
+    EXPECT_EQ(items[1]->text(), "Publicar num servidor de calendário...");
+    EXPECT_FALSE(items[1]->isCheckable());
+    EXPECT_EQ(items[2]->text(), "Lembretes na área de trabalho");
+    EXPECT_TRUE(items[2]->isCheckable());
 }
 
 TEST_F(CalendarMenuTest, ExportWritesTheListingWhereTheUserChooses) {

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -95,7 +96,10 @@ void Click(QWidget* widget) {
 }
 
 // Runs `act` on the next modal box once it shows, from inside its own loop.
-void WhenBoxShows(const std::function<void(QWidget*)>& act, QWidget* previous = nullptr) {
+// The box before it is watched through a QPointer: once closed it may be
+// gone, and the next box may stand at its very address (both live on the
+// stack of the same caller).
+void WhenBoxShows(const std::function<void(QWidget*)>& act, QPointer<QWidget> previous = nullptr) {
     QTimer::singleShot(0, [act, previous] {
         QWidget* box = QApplication::activeModalWidget();
         if (box == nullptr || box == previous || !box->isVisible()) {
