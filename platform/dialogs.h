@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rolmena {
 
@@ -58,6 +60,19 @@ class Dialogs {
     virtual std::optional<std::filesystem::path> SaveFileName(
         std::string_view title, const std::filesystem::path& suggested,
         std::string_view filter) = 0;
+
+    // Asks for a file to open, starting in `folder`; `filter` names the kinds
+    // of file offered. Nothing when the user cancels.
+    virtual std::optional<std::filesystem::path> OpenFileName(std::string_view title,
+                                                              const std::filesystem::path& folder,
+                                                              std::string_view filter) = 0;
+
+    // A list of `items` (UTF-8) under `prompt`, with OK and Cancel, the row
+    // `current` chosen at first. OK gives the row chosen; Cancel nothing.
+    virtual std::optional<std::size_t> ChooseFromList(std::string_view prompt,
+                                                      std::string_view title,
+                                                      const std::vector<std::string>& items,
+                                                      std::size_t current) = 0;
 };
 
 }  // namespace rolmena

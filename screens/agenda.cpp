@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -109,6 +110,7 @@ Agenda::Agenda(const Services& services, KeptFiles& files, SharedCatalogue& cata
     connect(help, &QAction::triggered, this, &Agenda::Help2_Click);
     calendar_ = std::make_unique<CalendarMenu>(*this, services_, owner_, listing_,
                                                catalogue_.Catalogue().Items());
+    AddGuideMenu();
 
     BuildControls();
     BuildTabOrder();
@@ -125,6 +127,18 @@ Agenda::Agenda(const Services& services, KeptFiles& files, SharedCatalogue& cata
 
 // The models stop following the listing before it goes.
 Agenda::~Agenda() = default;
+
+void Agenda::AddGuideMenu() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Guia"));
+    menu->setObjectName(QStringLiteral("Guia"));
+    QAction* show = menu->addAction(QStringLiteral("Guia de programação..."));
+    show->setObjectName(QStringLiteral("GuiaProgramacao"));
+    show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(show, &QAction::triggered, this, &Agenda::ShowGuide);
+    QAction* origin = menu->addAction(QStringLiteral("Escolher a origem do guia..."));
+    origin->setObjectName(QStringLiteral("OrigemGuia"));
+    connect(origin, &QAction::triggered, this, &Agenda::ChooseGuideOrigin);
+}
 
 void Agenda::BuildControls() {
     auto* form = new QWidget(this);
@@ -450,7 +464,26 @@ bool Agenda::AddEntry(const EntryRequest& request) {
     listingFile_->Changed();
     ShowSelectedLine();
     impressao_->setEnabled(true);
+    emit ListingChanged();
     return true;
+}
+
+bool Agenda::AddFromGuide(const EntryRequest& request) {
+    meses_->setValue(request.month);
+    dias_->setValue(request.day);
+    horas_->setValue(request.hour);
+    minutos_->setValue(ScrollFromMinute(RoundDownToFive(request.minute)));
+    selectedMinute_ = request.minute;
+    minuto_->setText(TwoDigitText(selectedMinute_));
+    // The channel may have joined the catalogue just now.
+    canais_->setMaximum(
+        std::max(MaximumChannel(catalogue_.Catalogue().Items()), canais_->minimum()));
+    if (request.channel >= canais_->minimum() && request.channel <= canais_->maximum()) {
+        canais_->setValue(request.channel);
+    }
+    canal_->setText(QString::number(request.channel));
+    programme_->setText(FromWindows1252(request.programme));
+    return AddEntry(request);
 }
 
 void Agenda::AddTypedEntry(EntryKind kind) {
@@ -496,6 +529,7 @@ void Agenda::Apagar_Click() {
     if (selectedLine_ && listing_.Delete(*selectedLine_)) {
         listingFile_->Changed();
         ShowSelectedLine();
+        emit ListingChanged();
     }
     if (listing_.Empty()) {
         impressao_->setEnabled(false);

@@ -47,12 +47,19 @@ class Agenda : public QMainWindow {
     bool Form_Load();
 
     const Listing& CurrentListing() const { return listing_; }
+    // Whose listing it is (Windows-1252).
+    const std::string& Owner() const { return owner_; }
 
     // Adds an entry by the screen's rules, from the selectors or from
     // elsewhere: the same check, the same questions and the same refusals
     // as "Normal" and "Especial". An entry added is written within a moment
     // and can be printed and deleted at once. False when nothing was added.
     bool AddEntry(const EntryRequest& request);
+    // An entry from the programme guide: the selectors and the programme
+    // text are set to it first, and stay showing it, and it is added as
+    // "Normal" or "Especial" would add it. A minute off the selector's steps
+    // shows in the minute caption, the selector standing on the step before.
+    bool AddFromGuide(const EntryRequest& request);
 
     // The channels were edited while this screen was hidden: the channel
     // selector runs up to the last channel and stands on the middle one (the
@@ -70,6 +77,11 @@ class Agenda : public QMainWindow {
     void EditChannels();
     // "&Ajuda".
     void Help();
+    // "Guia de programação..." and "Escolher a origem do guia...".
+    void ShowGuide();
+    void ChooseGuideOrigin();
+    // An entry was added or deleted.
+    void ListingChanged();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +121,7 @@ class Agenda : public QMainWindow {
     void Impressao_Click();
     void Editlista_Click();
     void Help2_Click();
+    void AddGuideMenu();
     void voltar_Click();
     void sair_Click();
 

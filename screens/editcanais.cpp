@@ -164,6 +164,10 @@ void Editcanais::BuildControls() {
 
     voltar_ = AddButton(form, QStringLiteral("Command6"), QStringLiteral("Voltar"),
                         {6360, 4080, 735, 615});
+    importar_ = AddButton(form, QStringLiteral("ImportarGuia"),
+                          QStringLiteral("Importar do guia..."), {3600, 4320, 2295, 375});
+    importar_->setAccessibleDescription(
+        QStringLiteral("Incluir os canais do guia de programação que faltam no catálogo"));
 
     ShowNewGroup(false);
     ShowModifyGroup(false);
@@ -176,12 +180,13 @@ void Editcanais::BuildControls() {
     connect(um_, &QPushButton::clicked, this, &Editcanais::Command7_Click);
     connect(todos_, &QPushButton::clicked, this, &Editcanais::Command8_Click);
     connect(voltar_, &QPushButton::clicked, this, &Editcanais::Command6_Click);
+    connect(importar_, &QPushButton::clicked, this, &Editcanais::ImportFromGuide);
 }
 
 void Editcanais::BuildTabOrder() {
     QWidget* const order[] = {channelList_, novo_,   modificar_, newNumber_,
                               newName_,     newOk_,  changedOk_, changedNumber_,
-                              changedName_, voltar_, um_,        todos_};
+                              changedName_, voltar_, um_,        todos_, importar_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }

@@ -36,6 +36,8 @@ class Editcanais : public QMainWindow {
     void Back();
     // "&Ajuda".
     void Help();
+    // "Importar do guia...".
+    void ImportFromGuide();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +82,7 @@ class Editcanais : public QMainWindow {
     QLineEdit* changedName_;        // Text4
     QPushButton* changedOk_;        // Command5
     QPushButton* voltar_;           // Command6
+    QPushButton* importar_;         // ImportarGuia: "Importar do guia..."
 };
 
 }  // namespace rolmena

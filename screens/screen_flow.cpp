@@ -1,17 +1,65 @@
 #include "screens/screen_flow.h"
 
 #include "screens/agenda.h"
+#include <QStandardPaths>
+
+#include "core/channels.h"
+#include "guide_feed/guide_feed.h"
 #include "screens/editcanais.h"
+#include "screens/guide_channels.h"
+#include "screens/guide_origin_box.h"
+#include "screens/guide_window.h"
 #include "screens/help_window.h"
 #include "screens/inicio.h"
 #include "screens/look.h"
+#include "screens/qt_text.h"
 #include "screens/registro.h"
 
 namespace rolmena {
 
-ScreenFlow::ScreenFlow(Services services) : services_(std::move(services)) {}
+namespace {
+
+// The downloaded guides: ~/.cache/Rolmena.
+std::filesystem::path GuideCacheFolder() {
+    return std::filesystem::path(
+               QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                   .toStdString()) /
+           "Rolmena";
+}
+
+Message NoGuideMessage() {
+    return {"Ainda não há guia lido.\rEscolha a origem do guia no menu Guia da listagem.",
+            Buttons::Ok, Icon::Exclamation, "Importar do guia"};
+}
+
+Message NothingToImportMessage() {
+    return {"Todos os canais do guia já estão no catálogo.", Buttons::Ok, Icon::None,
+            "Importar do guia"};
+}
+
+// The channels to add, one a line; a long list shows its start.
+Message ImportQuestion(const std::vector<std::string>& items) {
+    constexpr std::size_t kShown = 25;
+    std::string text = items.size() == 1 ? "Este canal do guia será incluído no catálogo:\r"
+                                         : "Estes " + std::to_string(items.size()) +
+                                               " canais do guia serão incluídos no catálogo:\r";
+    for (std::size_t at = 0; at < items.size() && at < kShown; ++at) {
+        text += "\r" + items[at];
+    }
+    if (items.size() > kShown) {
+        text += "\re mais " + std::to_string(items.size() - kShown);
+    }
+    return {text, Buttons::OkCancel, Icon::Question, "Importar do guia"};
+}
+
+}  // namespace
+
+ScreenFlow::ScreenFlow(Services services)
+    : services_(std::move(services)),
+      guideChannels_(std::make_unique<GuideChannels>(services_.dialogs, catalogue_)) {}
 
 ScreenFlow::~ScreenFlow() {
+    delete guide_.data();
     delete agenda_;
     for (const QPointer<Agenda>& agenda : discarded_) {
         delete agenda.data();
@@ -55,12 +103,116 @@ void ScreenFlow::OpenAgenda(const std::string& owner) {
     connect(agenda.get(), &Agenda::Leave, this, &ScreenFlow::End);
     connect(agenda.get(), &Agenda::EditChannels, this, &ScreenFlow::EditChannels);
     connect(agenda.get(), &Agenda::Help, this, &ScreenFlow::ShowAgendaHelp);
+    connect(agenda.get(), &Agenda::ShowGuide, this, &ScreenFlow::ShowGuide);
+    connect(agenda.get(), &Agenda::ChooseGuideOrigin, this, &ScreenFlow::ChooseGuideOrigin);
     inicio_->hide();
     agenda_ = agenda.release();
     agenda_->showMaximized();
+    StartFeed();
+}
+
+void ScreenFlow::StartFeed() {
+    if (feed_) {
+        return;
+    }
+    if (const std::optional<GuideOrigin> origin = SavedGuideOrigin()) {
+        feed_ = std::make_unique<GuideFeed>(services_.clock, GuideCacheFolder());
+        feed_->Follow(*origin);
+    }
+}
+
+void ScreenFlow::ShowGuide() {
+    if (agenda_ == nullptr) {
+        return;
+    }
+    if (!feed_) {
+        ChooseGuideOrigin();
+        return;
+    }
+    if (!guide_) {
+        guide_ = new GuideWindow(services_, *feed_, *guideChannels_, *agenda_);
+        look::PinPalette(guide_);
+        guide_->resize(agenda_->size() * 3 / 4);
+    }
+    guide_->show();
+    guide_->raise();
+    guide_->activateWindow();
+}
+
+void ScreenFlow::ChooseGuideOrigin() {
+    if (agenda_ == nullptr) {
+        return;
+    }
+    auto* box = new GuideOriginBox(services_.dialogs, SavedGuideOrigin(), agenda_);
+    look::PinPalette(box);
+    // Asked for on the way to the guide, the origin chosen opens it.
+    const bool thenShowGuide = !feed_;
+    connect(box, &GuideOriginBox::Chosen, this, [this, thenShowGuide](const GuideOrigin& origin) {
+        SaveGuideOrigin(origin);
+        if (!feed_) {
+            feed_ = std::make_unique<GuideFeed>(services_.clock, GuideCacheFolder());
+        }
+        feed_->Follow(origin);
+        if (thenShowGuide || guide_) {
+            ShowGuide();
+        }
+    });
+    box->open();
+}
+
+void ScreenFlow::CloseGuide() {
+    if (guide_) {
+        guide_->hide();
+        guide_->deleteLater();
+        guide_ = nullptr;
+    }
+}
+
+void ScreenFlow::ImportGuideChannels() {
+    std::vector<guide::Channel> missing;
+    bool guideRead = false;
+    if (feed_) {
+        const GuideFeed::View view = feed_->Look();
+        guideRead = !view.Guide().Channels().empty();
+        for (const guide::Channel& channel : view.Guide().Channels()) {
+            if (!guideChannels_->Known(channel)) {
+                missing.push_back(channel);
+            }
+        }
+    }
+    if (!guideRead) {
+        services_.dialogs.MessageBox(NoGuideMessage());
+        return;
+    }
+    if (missing.empty()) {
+        services_.dialogs.MessageBox(NothingToImportMessage());
+        return;
+    }
+    // Each one's number is decided as it is added, so the ones before count.
+    std::vector<std::string> items;
+    {
+        std::vector<int> taken;
+        for (const guide::Channel& channel : missing) {
+            std::optional<std::string> item = guideChannels_->NewItemFor(channel, taken);
+            if (!item) {
+                break;
+            }
+            taken.push_back(ChannelNumber(*item));
+            items.push_back(FromWindows1252(*item).toStdString());
+        }
+    }
+    if (services_.dialogs.MessageBox(ImportQuestion(items)) != Answer::Ok) {
+        return;
+    }
+    for (const guide::Channel& channel : missing) {
+        if (!guideChannels_->AddToCatalogue(channel)) {
+            break;
+        }
+    }
 }
 
 void ScreenFlow::ReturnFromAgenda() {
+    CloseGuide();
     inicio_->show();
     // Discarded: gone from the screen now, destroyed once the handler that
     // discards it has returned.
@@ -79,6 +231,8 @@ void ScreenFlow::EditChannels() {
         look::PinPalette(editor_.get());
         connect(editor_.get(), &Editcanais::Back, this, &ScreenFlow::ReturnFromEditor);
         connect(editor_.get(), &Editcanais::Help, this, &ScreenFlow::ShowEditorHelp);
+        connect(editor_.get(), &Editcanais::ImportFromGuide, this,
+                &ScreenFlow::ImportGuideChannels);
         editor_->Form_Load();
     }
     editor_->show();
@@ -153,6 +307,9 @@ void ScreenFlow::End() {
         if (window) {
             window->hide();
         }
+    }
+    if (guide_) {
+        guide_->hide();
     }
     emit Finished();
 }

@@ -18,6 +18,9 @@ class Inicio;
 class Agenda;
 class Editcanais;
 class HelpWindow;
+class GuideChannels;
+class GuideFeed;
+class GuideWindow;
 enum class HelpPage;
 
 // The program's windows and the moves between them. The windows report what
@@ -66,6 +69,16 @@ class ScreenFlow : public QObject {
     Agenda* AgendaScreen() const { return agenda_; }
     Editcanais* EditorScreen() const { return editor_.get(); }
     HelpWindow* HelpScreen(HelpPage page) const;
+    GuideWindow* GuideScreen() const { return guide_; }
+    // The run's TV guide, once an origin has been chosen (in this run or an
+    // earlier one) and an agenda opened.
+    GuideFeed* Feed() const { return feed_.get(); }
+
+    // "Guia de programação...": the guide window over the agenda, asking for
+    // the guide's origin first when none was ever chosen.
+    void ShowGuide();
+    // "Escolher a origem do guia...".
+    void ChooseGuideOrigin();
 
   signals:
     void Finished();
@@ -80,6 +93,12 @@ class ScreenFlow : public QObject {
     // The editor's "Voltar": the agenda's channel selector follows the
     // catalogue, the channel file is written, and the agenda shows again.
     void ReturnFromEditor();
+    // The editor's "Importar do guia...": the guide's channels that the
+    // catalogue lacks are shown, and added if the user agrees.
+    void ImportGuideChannels();
+    // Follows the saved origin, if any, from the first agenda on.
+    void StartFeed();
+    void CloseGuide();
 
     Services services_;
     KeptFiles files_{services_.dialogs};
@@ -93,6 +112,9 @@ class ScreenFlow : public QObject {
     std::unique_ptr<Editcanais> editor_;
     // Owned while open; a help window closed by its close box deletes itself.
     std::array<QPointer<HelpWindow>, 3> help_;
+    std::unique_ptr<GuideChannels> guideChannels_;
+    std::unique_ptr<GuideFeed> feed_;
+    QPointer<GuideWindow> guide_;
     bool ended_ = false;
 };
 

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -183,6 +187,57 @@ std::optional<std::filesystem::path> QtDialogs::SaveFileName(std::string_view ti
         return std::nullopt;
     }
     return std::filesystem::path(box.selectedFiles().constFirst().toStdString());
+}
+
+std::optional<std::filesystem::path> QtDialogs::OpenFileName(std::string_view title,
+                                                             const std::filesystem::path& folder,
+                                                             std::string_view filter) {
+    PlacedBox<QFileDialog> box(Owner(), FromUtf8(title), QString(), FromUtf8(filter));
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode(QFileDialog::ExistingFile);
+    box.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
+    box.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    box.setDirectory(QString::fromStdString(folder.string()));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(box.selectedFiles().constFirst().toStdString());
+}
+
+std::optional<std::size_t> QtDialogs::ChooseFromList(std::string_view prompt,
+                                                     std::string_view title,
+                                                     const std::vector<std::string>& items,
+                                                     std::size_t current) {
+    PlacedBox<QDialog> box(Owner());
+    box.setWindowTitle(FromUtf8(title));
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(WithLineBreaks(prompt), &box);
+    label->setWordWrap(true);
+    auto* list = new QListWidget(&box);
+    list->setAccessibleName(label->text());
+    label->setBuddy(list);
+    for (const std::string& item : items) {
+        list->addItem(FromUtf8(item));
+    }
+    if (current < items.size()) {
+        list->setCurrentRow(int(current));
+    }
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, &box, &QDialog::accept);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    list->setFocus();
+    if (box.exec() != QDialog::Accepted || list->currentRow() < 0) {
+        return std::nullopt;
+    }
+    return std::size_t(list->currentRow());
 }
 
 }  // namespace rolmena

@@ -7,7 +7,7 @@
 
 namespace rolmena {
 
-// Message boxes, the input box and the file box on Qt. Every box is modal and
+// Message boxes, the input box, the list box and the file boxes on Qt. Every box is modal and
 // stands centred over the window that raised it: the active window, or, while
 // the window system has not yet given the activation back after a box, the
 // window that raised the box before. The file box is Qt's own on every
@@ -19,6 +19,12 @@ class QtDialogs : public Dialogs {
     std::optional<std::filesystem::path> SaveFileName(std::string_view title,
                                                       const std::filesystem::path& suggested,
                                                       std::string_view filter) override;
+    std::optional<std::filesystem::path> OpenFileName(std::string_view title,
+                                                      const std::filesystem::path& folder,
+                                                      std::string_view filter) override;
+    std::optional<std::size_t> ChooseFromList(std::string_view prompt, std::string_view title,
+                                              const std::vector<std::string>& items,
+                                              std::size_t current) override;
 
   private:
     QWidget* Owner();

@@ -58,4 +58,25 @@ std::optional<std::filesystem::path> ScriptedDialogs::SaveFileName(
     return file;
 }
 
+std::optional<std::filesystem::path> ScriptedDialogs::OpenFileName(
+    std::string_view title, const std::filesystem::path& folder, std::string_view filter) {
+    return SaveFileName(title, folder, filter);
+}
+
+std::optional<std::size_t> ScriptedDialogs::ChooseFromList(std::string_view prompt,
+                                                           std::string_view title,
+                                                           const std::vector<std::string>& items,
+                                                           std::size_t current) {
+    listRequests_.push_back({std::string(prompt), std::string(title), items, current});
+    if (choices_.empty()) {
+        throw std::logic_error("unscripted list box: " + std::string(prompt));
+    }
+    const std::optional<std::size_t> row = choices_.front();
+    choices_.pop_front();
+    if (row && *row >= items.size()) {
+        throw std::logic_error("scripted row is not in the list of: " + std::string(prompt));
+    }
+    return row;
+}
+
 }  // namespace rolmena

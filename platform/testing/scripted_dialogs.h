@@ -23,9 +23,19 @@ class ScriptedDialogs : public Dialogs {
         friend bool operator==(const InputRequest&, const InputRequest&) = default;
     };
 
+    struct ListRequest {
+        std::string prompt;
+        std::string title;
+        std::vector<std::string> items;
+        std::size_t current = 0;
+    };
+
     void QueueAnswer(Answer answer) { answers_.push_back(answer); }
     void QueueInput(std::string text) { inputs_.push_back(std::move(text)); }
-    // The answer of the next file box; nothing stands for Cancel.
+    // The answer of the next list box: a row, or nothing for Cancel.
+    void QueueChoice(std::optional<std::size_t> row) { choices_.push_back(row); }
+    // The answer of the next file box (to save or to open); nothing stands
+    // for Cancel.
     void QueueFileName(std::optional<std::filesystem::path> file) {
         fileNames_.push_back(std::move(file));
     }
@@ -35,16 +45,26 @@ class ScriptedDialogs : public Dialogs {
     std::optional<std::filesystem::path> SaveFileName(std::string_view title,
                                                       const std::filesystem::path& suggested,
                                                       std::string_view filter) override;
+    std::optional<std::filesystem::path> OpenFileName(std::string_view title,
+                                                      const std::filesystem::path& folder,
+                                                      std::string_view filter) override;
+    std::optional<std::size_t> ChooseFromList(std::string_view prompt, std::string_view title,
+                                              const std::vector<std::string>& items,
+                                              std::size_t current) override;
 
     const std::vector<Message>& Shown() const { return shown_; }
     const std::vector<InputRequest>& InputRequests() const { return inputRequests_; }
     // Each file box asked for, as "title | suggested | filter".
     const std::vector<std::string>& FileRequests() const { return fileRequests_; }
-    bool ScriptUsedUp() const { return answers_.empty() && inputs_.empty() && fileNames_.empty(); }
+    const std::vector<ListRequest>& ListRequests() const { return listRequests_; }
+    bool ScriptUsedUp() const {
+        return answers_.empty() && inputs_.empty() && fileNames_.empty() && choices_.empty();
+    }
     void ClearRecord() {
         shown_.clear();
         inputRequests_.clear();
         fileRequests_.clear();
+        listRequests_.clear();
     }
 
   private:
@@ -54,6 +74,8 @@ class ScriptedDialogs : public Dialogs {
     std::vector<std::string> fileRequests_;
     std::vector<Message> shown_;
     std::vector<InputRequest> inputRequests_;
+    std::deque<std::optional<std::size_t>> choices_;
+    std::vector<ListRequest> listRequests_;
 };
 
 }  // namespace rolmena

@@ -48,6 +48,16 @@ class Journal : public QObject, public Dialogs {
                                                       std::string_view filter) override {
         return answers_.SaveFileName(title, suggested, filter);
     }
+    std::optional<std::filesystem::path> OpenFileName(std::string_view title,
+                                                      const std::filesystem::path& folder,
+                                                      std::string_view filter) override {
+        return answers_.OpenFileName(title, folder, filter);
+    }
+    std::optional<std::size_t> ChooseFromList(std::string_view prompt, std::string_view title,
+                                              const std::vector<std::string>& items,
+                                              std::size_t current) override {
+        return answers_.ChooseFromList(prompt, title, items, current);
+    }
 
     // What happened since the last look.
     std::vector<std::string> Take() { return std::exchange(entries_, {}); }

@@ -1,0 +1,183 @@
+#include "screens/guide_channels.h"
+
+#include <QUrl>
+#include <set>
+
+#include "caldav/program_settings.h"
+#include "core/channels.h"
+#include "guide/channel_match.h"
+#include "guide/listing_title.h"
+#include "screens/qt_text.h"
+#include "screens/shared_catalogue.h"
+
+namespace rolmena {
+
+namespace {
+
+constexpr int kLastChannelNumber = 999;
+
+const QString kAnswersGroup = QStringLiteral("guide/channels");
+
+// A channel id may hold any character, the settings' key separator too.
+QString SettingsKey(std::string_view id) {
+    return QString::fromLatin1(
+        QUrl::toPercentEncoding(QString::fromUtf8(id.data(), qsizetype(id.size()))));
+}
+
+std::set<int> NumbersTaken(const SortedTextList& items) {
+    std::set<int> taken;
+    for (const std::string& item : items) {
+        taken.insert(ChannelNumber(item));
+    }
+    return taken;
+}
+
+Message NoFreeNumberMessage() {
+    return {"O catálogo já tem canais com todos os números de 1 a 999.", Buttons::Ok,
+            Icon::Exclamation, "Guia de programação"};
+}
+
+}  // namespace
+
+std::string CatalogueName(const guide::Channel& channel) {
+    std::string name = guide::ListingTitle(channel.Name());
+    if (name.empty()) {
+        name = guide::ListingTitle(channel.id);
+    }
+    return name;
+}
+
+GuideChannels::GuideChannels(Dialogs& dialogs, SharedCatalogue& catalogue, QObject* parent)
+    : QObject(parent), dialogs_(dialogs), catalogue_(catalogue) {
+    QSettings settings = caldav::ProgramSettings();
+    settings.beginGroup(kAnswersGroup);
+    for (const QString& key : settings.childKeys()) {
+        bool number = false;
+        const int answer = settings.value(key).toInt(&number);
+        if (number) {
+            answers_.insert(key, answer);
+        }
+    }
+    QAbstractItemModel* items = catalogue_.EveryItem();
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(items, signal, this, &GuideChannels::CatalogueChanged);
+    }
+    connect(items, &QAbstractItemModel::modelReset, this, &GuideChannels::CatalogueChanged);
+    connect(items, &QAbstractItemModel::dataChanged, this, &GuideChannels::CatalogueChanged);
+}
+
+void GuideChannels::CatalogueChanged() {
+    matcher_.reset();
+    emit Changed();
+}
+
+std::optional<int> GuideChannels::Known(const guide::Channel& channel) const {
+    const SortedTextList& items = catalogue_.Catalogue().Items();
+    const auto answer = answers_.constFind(SettingsKey(channel.id));
+    // An answer naming a channel the catalogue has lost since is asked again.
+    if (answer != answers_.constEnd() && *answer > 0 && FindChannel(items, *answer)) {
+        return *answer;
+    }
+    if (!matcher_) {
+        matcher_.emplace(items.Items());
+    }
+    if (const std::optional<std::size_t> row = matcher_->Match(channel)) {
+        return ChannelNumber(items[*row]);
+    }
+    return std::nullopt;
+}
+
+std::string GuideChannels::QuestionText(const guide::Channel& channel) {
+    return "O canal \"" + std::string(channel.Name()) +
+           "\" do guia não está no catálogo de canais.\r"
+           "Escolha qual canal do catálogo ele é, ou inclua-o no catálogo:";
+}
+
+std::string GuideChannels::AddChoiceText(const std::string& item) {
+    return "Incluir no catálogo como \"" + FromWindows1252(item).toStdString() + "\"";
+}
+
+std::optional<int> GuideChannels::Resolve(const guide::Channel& channel) {
+    if (const std::optional<int> known = Known(channel)) {
+        return known;
+    }
+    const ChannelCatalogue& catalogue = catalogue_.Catalogue();
+    const std::optional<std::string> newItem = NewItemFor(channel);
+    // The first row adds the channel, when a number is free; the catalogue's
+    // channels follow.
+    std::vector<std::string> rows;
+    if (newItem) {
+        rows.push_back(AddChoiceText(*newItem));
+    }
+    const std::size_t firstChannelRow = rows.size();
+    for (std::size_t at = 0; at < catalogue_.ChannelCount(); ++at) {
+        rows.push_back(FromWindows1252(catalogue_.Channel(at)).toStdString());
+    }
+    const std::optional<std::size_t> chosen =
+        dialogs_.ChooseFromList(QuestionText(channel), "Guia de programação", rows, 0);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    if (*chosen < firstChannelRow) {
+        return AddToCatalogue(channel);
+    }
+    const int number =
+        ChannelNumber(catalogue.Items()[catalogue.RowOfChannel(*chosen - firstChannelRow)]);
+    Remember(channel, number);
+    return number;
+}
+
+std::optional<std::string> GuideChannels::NewItemFor(const guide::Channel& channel,
+                                                     std::span<const int> alsoTaken) const {
+    std::set<int> taken = NumbersTaken(catalogue_.Catalogue().Items());
+    taken.insert(alsoTaken.begin(), alsoTaken.end());
+    std::optional<int> number;
+    if (channel.number && *channel.number >= 1 && *channel.number <= kLastChannelNumber &&
+        !taken.contains(*channel.number)) {
+        number = channel.number;
+    }
+    for (int free = 1; !number && free <= kLastChannelNumber; ++free) {
+        if (!taken.contains(free)) {
+            number = free;
+        }
+    }
+    if (!number) {
+        return std::nullopt;
+    }
+    return MakeChannelItem(std::to_string(*number), CatalogueName(channel));
+}
+
+std::optional<int> GuideChannels::AddToCatalogue(const guide::Channel& channel) {
+    const std::optional<std::string> item = NewItemFor(channel);
+    if (!item) {
+        dialogs_.MessageBox(NoFreeNumberMessage());
+        return std::nullopt;
+    }
+    const int number = ChannelNumber(*item);
+    catalogue_.Insert(*item);
+    Remember(channel, number);
+    return number;
+}
+
+QString GuideChannels::DisplayName(const guide::Channel& channel) const {
+    if (const std::optional<int> number = Known(channel)) {
+        const SortedTextList& items = catalogue_.Catalogue().Items();
+        if (const std::optional<std::size_t> row = FindChannel(items, *number)) {
+            return FromWindows1252(ChannelName(items[*row]));
+        }
+    }
+    return QString::fromUtf8(channel.Name().data(), qsizetype(channel.Name().size()));
+}
+
+void GuideChannels::Remember(const guide::Channel& channel, int number) {
+    const QString key = SettingsKey(channel.id);
+    answers_.insert(key, number);
+    QSettings settings = caldav::ProgramSettings();
+    settings.beginGroup(kAnswersGroup);
+    settings.setValue(key, number);
+    settings.endGroup();
+    settings.sync();
+    emit Changed();
+}
+
+}  // namespace rolmena
