@@ -28,10 +28,12 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 // The screens run for real on Qt's offscreen platform, in the program's own
 // style, with dates written the Brazilian way.
 int main(int argc, char* argv[]) {
-    // The user's settings stay out of reach: the tests keep theirs, and those
-    // of every program they start, in a folder of their own.
+    // The user's settings and cache stay out of reach: the tests keep theirs,
+    // and those of every program they start, in folders of their own.
     const QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    const QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
