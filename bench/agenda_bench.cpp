@@ -30,7 +30,9 @@
 #include "platform/testing/manual_alarm_clock.h"
 #include "platform/testing/recording_printer.h"
 #include "platform/testing/scripted_dialogs.h"
+#include "guide_feed/guide_feed.h"
 #include "screens/agenda.h"
+#include "screens/guide_window.h"
 #include "screens/screen_flow.h"
 
 namespace rolmena {
@@ -117,6 +119,29 @@ class Program {
     }
     void Discard() { flow_.End(); }
 
+    // "Guia de programação...", once the guide is read whole: the window
+    // opens and its list is painted. The guide file is the one the setting
+    // names.
+    void WaitForGuide() {
+        while (flow_.Feed() == nullptr ||
+               (flow_.Feed()->CurrentPhase() != GuideFeed::Phase::Ready &&
+                flow_.Feed()->CurrentPhase() != GuideFeed::Phase::Failed)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+    GuideWindow& OpenGuide() {
+        flow_.ShowGuide();
+        QCoreApplication::processEvents();
+        flow_.GuideScreen()->findChild<QAbstractItemView*>(QStringLiteral("Programas"))
+            ->viewport()
+            ->repaint();
+        return *flow_.GuideScreen();
+    }
+    void CloseGuide() {
+        flow_.GuideScreen()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
   private:
     ScriptedDialogs dialogs_;
     FixedClock clock_{At(2026y / 1 / 1, 0, 0)};
@@ -168,6 +193,29 @@ void BM_OpenAgendaAdded(benchmark::State& state) {
     }
     std::nth_element(added.begin(), added.begin() + std::ptrdiff_t(added.size() / 2), added.end());
     state.counters["added"] = added[added.size() / 2];
+}
+
+// "Guia de programação..." on a guide read whole (ROLMENA_BENCH_GUIDE names
+// the file), over an agenda of 100 entries; against BM_OpenAgenda/100.
+void BM_OpenGuideWindow(benchmark::State& state) {
+    const QString file = qEnvironmentVariable("ROLMENA_BENCH_GUIDE");
+    if (file.isEmpty()) {
+        state.SkipWithError("ROLMENA_BENCH_GUIDE names no guide file");
+        return;
+    }
+    SaveGuideOrigin(*GuideOrigin::FromText(file));
+    const ListingOnDisk disk(100, kSorted);
+    Program program(disk.Directory());
+    program.Open();
+    program.WaitForGuide();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        program.OpenGuide();
+        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        program.CloseGuide();
+    }
+    program.Discard();
 }
 
 void BM_AddEntry(benchmark::State& state) {
@@ -239,6 +287,10 @@ BENCHMARK(BM_PrintListing)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGuideWindow)
+    ->UseManualTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddEntry)
