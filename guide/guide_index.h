@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ namespace rolmena::guide {
 class GuideIndex {
   public:
     explicit GuideIndex(const ZoneRules& zone);
+    ~GuideIndex();
+    GuideIndex(GuideIndex&&) noexcept;
+    GuideIndex& operator=(GuideIndex&&) noexcept;
+    GuideIndex(const GuideIndex&) = delete;
+    GuideIndex& operator=(const GuideIndex&) = delete;
 
     // Takes in the programmes the guide has gained since the last call (all of
     // them at first); the guide must be the same one every time, settled.
@@ -32,8 +38,10 @@ class GuideIndex {
     // number.
     const std::vector<std::uint32_t>& ByStart() const;
     // The programme's title, sub-title and description with case and accents
-    // folded away (FoldText), one after another, split by '\n'.
-    std::string_view FoldedTexts(std::uint32_t programme) const;
+    // folded away (FoldText), one after another, split by '\n': what a search
+    // looks for its words in. Folded when asked: the index keeps the words,
+    // not the texts.
+    static std::string FoldedTexts(const Guide& guide, std::uint32_t programme);
     // The local day on which the programme starts.
     std::chrono::local_days DayOf(std::uint32_t programme) const;
     // The local days from `now`'s day to the day of the last start, each once.
@@ -47,9 +55,12 @@ class GuideIndex {
     std::size_t BytesHeld() const;
 
   private:
+    friend class GuideSearch;
     struct Data;
-    const ZoneRules& zone_;
-    // ... (private data of the index's own choosing)
+    const ZoneRules* zone_;
+    // Never null but in an index moved from, which may only be assigned to
+    // or destroyed.
+    std::unique_ptr<Data> data_;
 };
 
 // What the window's search asks for.
@@ -57,17 +68,18 @@ struct GuideQuery {
     // Typed text: words in any order, each to be found in the title, the
     // sub-title or the description, case and accents ignored.
     std::string words;
-    std::optional<std::size_t> channel;        // a guide channel, or every channel
+    std::optional<std::size_t> channel;          // a guide channel, or every channel
     std::optional<std::chrono::local_days> day;  // a local day, or every day
     Instant now;                                 // what has ended by then is left out
 };
 
 // Searches an index, remembering the last answer: a query that narrows the
-// last one (the same channel, day and time, and words that only add letters
-// or words to the last ones) looks only through the last answer, so that each
-// letter typed costs less than the one before. The guide and the index must
-// stand still during a call; when the index has grown since, the search
-// starts afresh.
+// last one (the same channel and day, the same time or a later one, and each
+// of the last words found inside the new word in its place, with any words
+// more after them: letters typed at the end, or words added) looks only
+// through the last answer, so that each letter typed costs less than the one
+// before. The guide and the index must stand still during a call; when the
+// index has grown since, the search starts afresh.
 class GuideSearch {
   public:
     // Programme numbers, in order of start as ByStart gives them.
@@ -75,6 +87,20 @@ class GuideSearch {
                                            const GuideQuery& query);
     // Forgets the last answer (a new guide).
     void Forget();
+
+  private:
+    std::vector<std::uint32_t> answer_;
+    // What the answer was found for.
+    bool remembered_ = false;
+    std::uint64_t stamp_ = 0;
+    std::vector<std::string> words_;
+    std::optional<std::size_t> channel_;
+    std::optional<std::chrono::local_days> day_;
+    Instant now_;
+    // Room for the search's marks: one bit a word of the index, one bit a
+    // programme.
+    std::vector<std::uint64_t> wordMarks_;
+    std::vector<std::uint64_t> programmeMarks_;
 };
 
 }  // namespace rolmena::guide
