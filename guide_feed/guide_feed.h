@@ -4,7 +4,11 @@
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,6 +87,17 @@ class GuideFeed : public QObject {
     QStringList Problems() const;
     // When the copy of an address was last downloaded or confirmed fresh.
     std::optional<QDateTime> CopyTime() const;
+
+    // How long a change on disk must rest before the file is read again (a
+    // grabber writes in bursts); 1 second unless set.
+    void SetSettleTime(std::chrono::milliseconds time);
+    // Bytes of guide read in each part (1 MiB unless set), and the most bytes
+    // a download may bring (2 GiB unless set).
+    void SetPartSize(std::size_t bytes);
+    void SetDownloadLimit(qint64 bytes);
+    // For tests: called on the reading thread after each part, outside the
+    // lock, so that a test can look at a guide in the middle of its reading.
+    void SetAfterPart(std::function<void()> hook);
 
   signals:
     // More programmes are in the guide of the current origin (first reading).
