@@ -4,7 +4,11 @@
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,18 +75,32 @@ class GuideFeed : public QObject {
         Failed,       // nothing could be read: Status says why
     };
     Phase CurrentPhase() const;
-    // 0 to 1 while reading.
+    // 0 to 1 while reading, and while downloading when the server says how
+    // much it sends.
     double Progress() const;
     // One line of Portuguese for the window's foot: "Guia lido: 12.345
     // programas.", "Sem ligação ao servidor do guia: a mostrar a cópia de
-    // 13/12/2026 às 20:00 (há 14 horas).", "O guia \"guia.xml\" não pôde ser
-    // lido: ...". Never holds a password.
+    // 13/12/2026 às 20:00 (há 14 horas).", "O guia não pôde ser lido:
+    // \"/srv/guia.xml\", linha 1: ...", "O guia não pôde ser baixado de
+    // https://...: ...". Never holds a user or a password.
     QString Status() const;
     // What the last reading found wrong, one problem a line (the reader's
     // report); empty when it read cleanly.
     QStringList Problems() const;
-    // When the copy of an address was last downloaded or confirmed fresh.
+    // When the copy of an address was last downloaded or confirmed fresh
+    // (in UTC).
     std::optional<QDateTime> CopyTime() const;
+
+    // How long a change on disk must rest before the file is read again (a
+    // grabber writes in bursts); 1 second unless set.
+    void SetSettleTime(std::chrono::milliseconds time);
+    // Bytes of guide read in each part (1 MiB unless set), and the most bytes
+    // a download may bring (2 GiB unless set).
+    void SetPartSize(std::size_t bytes);
+    void SetDownloadLimit(qint64 bytes);
+    // For tests: called on the reading thread after each part, outside the
+    // lock, so that a test can look at a guide in the middle of its reading.
+    void SetAfterPart(std::function<void()> hook);
 
   signals:
     // More programmes are in the guide of the current origin (first reading).

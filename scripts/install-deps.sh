@@ -75,7 +75,8 @@ if [ "$with_tests" = yes ]; then
     dbus-daemon
     # The publishing tests: a CalDAV server with a certificate made for it,
     # read back with curl; a Secret Service on a bus of their own, and
-    # libsecret's client to look into it
+    # libsecret's client to look into it; openssl also makes the self-signed
+    # certificate of the guide feed's https test server
     radicale
     openssl
     curl
