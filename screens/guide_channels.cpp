@@ -1,5 +1,6 @@
 #include "screens/guide_channels.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <set>
 
@@ -40,11 +41,21 @@ Message NoFreeNumberMessage() {
 }  // namespace
 
 std::string CatalogueName(const guide::Channel& channel) {
-    std::string name = guide::ListingTitle(channel.Name());
-    if (name.empty()) {
-        name = guide::ListingTitle(channel.id);
+    // The number the entry takes goes before the name already: a display
+    // name that leads with it ("66 Canal Brasil", "005 - SIC") gives the name
+    // after it, and one that is a number alone gives none.
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\d+\\s*[-.:]?\\s*"));
+    for (const std::string& displayName : channel.displayNames) {
+        QString name = QString::fromStdString(displayName).trimmed();
+        if (channel.number) {
+            name.remove(leadingNumber);
+        }
+        std::string kept = guide::ListingTitle(name.toStdString());
+        if (!kept.empty()) {
+            return kept;
+        }
     }
-    return name;
+    return guide::ListingTitle(channel.id);
 }
 
 GuideChannels::GuideChannels(Dialogs& dialogs, SharedCatalogue& catalogue, QObject* parent)
@@ -155,6 +166,9 @@ std::optional<int> GuideChannels::AddToCatalogue(const guide::Channel& channel) 
     }
     const int number = ChannelNumber(*item);
     catalogue_.Insert(*item);
+    // Outside the editor, nothing else would write the channel file before
+    // the run ends; a failure is told, and the next change tries again.
+    catalogue_.SaveNow(OnFailure::Report);
     Remember(channel, number);
     return number;
 }

@@ -446,6 +446,14 @@ void GuideWindow::FollowFeed() {
     }
     QString status = feed_.Status();
     const QStringList problems = feed_.Problems();
+    // The first problem shows with the file and the line it was found at;
+    // the tooltip has them all.
+    if (!problems.isEmpty()) {
+        status += QLatin1Char('\n') + problems.constFirst();
+        if (problems.size() > 1) {
+            status += QStringLiteral(" (e mais %1)").arg(problems.size() - 1);
+        }
+    }
     status_->setText(status);
     status_->setToolTip(problems.join(QLatin1Char('\n')));
     status_->setAccessibleName(status);
@@ -584,9 +592,8 @@ void GuideWindow::Search() {
                     if (programme >= view.Index().Indexed()) {
                         continue;
                     }
-                    const QString texts = QString::fromUtf8(
-                        view.Index().FoldedTexts(programme).data(),
-                        qsizetype(view.Index().FoldedTexts(programme).size()));
+                    const QString texts = QString::fromStdString(
+                        guide::GuideIndex::FoldedTexts(guide, programme));
                     if (std::all_of(wordList.begin(), wordList.end(),
                                     [&](const QString& word) { return texts.contains(word); })) {
                         found.push_back(programme);

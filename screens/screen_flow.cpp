@@ -278,6 +278,10 @@ void ScreenFlow::ShowHelp(HelpPage page) {
     window->activateWindow();
 }
 
+GuideWindow* ScreenFlow::GuideScreen() const {
+    return guide_;
+}
+
 HelpWindow* ScreenFlow::HelpScreen(HelpPage page) const {
     return help_[static_cast<std::size_t>(page)];
 }

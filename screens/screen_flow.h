@@ -69,7 +69,7 @@ class ScreenFlow : public QObject {
     Agenda* AgendaScreen() const { return agenda_; }
     Editcanais* EditorScreen() const { return editor_.get(); }
     HelpWindow* HelpScreen(HelpPage page) const;
-    GuideWindow* GuideScreen() const { return guide_; }
+    GuideWindow* GuideScreen() const;
     // The run's TV guide, once an origin has been chosen (in this run or an
     // earlier one) and an agenda opened.
     GuideFeed* Feed() const { return feed_.get(); }

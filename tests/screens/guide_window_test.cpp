@@ -246,12 +246,13 @@ TEST_F(GuideWindowTest, AddsAsNormalAndAsEspecialThroughTheAgenda) {
 
     Click(Button(agenda(), "voltar"));
     const std::string bytes = ListingBytes();
-    EXPECT_NE(bytes.find("12 13  -  20:30  -  13  -  Jornal Nacional"), std::string::npos)
+    // The display lines, in capitals for the special one.
+    EXPECT_NE(bytes.find("Dez 13 Dom  -  20:30  -  13  -  Jornal Nacional"), std::string::npos)
         << bytes;
-    EXPECT_NE(bytes.find("12 14  -  20:32  -  13  -  Jornal Nacional"), std::string::npos)
+    EXPECT_NE(bytes.find("DEZ 14 SEG  -  20:32  -  13  -  JORNAL NACIONAL"), std::string::npos)
         << bytes;
     EXPECT_NE(bytes.find("26DomN"), std::string::npos) << bytes;
-    EXPECT_NE(bytes.find("26SegE"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("26SEGE"), std::string::npos) << bytes;
 }
 
 TEST_F(GuideWindowTest, RefusesAndAsksAsTheAgendaDoes) {
@@ -371,6 +372,8 @@ TEST_F(GuideWindowTest, ADamagedGuideIsReportedAndTheListingIsLeftAlone) {
 
 TEST_F(GuideWindowTest, EveryControlIsNamedAndReachedByTab) {
     GuideWindow& window = OpenGuide();
+    // "Normal" and "Especial" wait for a programme to be chosen.
+    ClickItem(List(), 0);
     EXPECT_EQ(TabOrder(&window, "Procurar", 9),
               (QStringList{"Procurar", "Canais", "Dias", "Agora", "Programas", "Normal",
                            "Especial", "Fechar", "Detalhes"}));
@@ -381,7 +384,7 @@ TEST_F(GuideWindowTest, EveryControlIsNamedAndReachedByTab) {
         ASSERT_NE(control, nullptr) << name;
         EXPECT_FALSE(control->text(QAccessible::Name).isEmpty()) << name;
     }
-    SearchFor(QStringLiteral("jornal"));
+    SearchFor(QStringLiteral("jornal nacional"));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List());
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->childCount(), 1);
