@@ -18,6 +18,7 @@
 #include "screens/guide_origin_box.h"
 #include "screens/guide_window.h"
 #include "screens/screen_fixture.h"
+#include "support/local_http_server.h"
 
 namespace rolmena::testing {
 namespace {
@@ -346,6 +347,44 @@ TEST_F(GuideWindowTest, AFileRewrittenOnDiskIsReadAgain) {
     fs::rename(next, GuideFile());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows().size() == 1; }, 20000))
         << ::testing::PrintToString(Rows());
+}
+
+TEST_F(GuideWindowTest, AnAddressIsDownloadedAndItsCopyServesWithoutTheServer) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Put("/guia.xml", {.body = kGuide,
+                             .etag = "\"v1\"",
+                             .lastModified = "Sun, 13 Dec 2026 05:00:00 GMT"});
+    OpenAgendaFor("Ana");
+    TriggerMenu("OrigemGuia");
+    auto* box = agenda()->findChild<GuideOriginBox*>();
+    ASSERT_NE(box, nullptr);
+    Type(Control<QLineEdit>(box, "Endereco"), server.Url(QStringLiteral("/guia.xml")).toString());
+    Click(Control<QPushButton>(box, "OK"));
+    ASSERT_NE(flow().GuideScreen(), nullptr);
+    WaitUntilRead();
+    EXPECT_EQ(Rows().size(), 9);
+
+    // The next run, a day later, with the server gone: the copy serves, and
+    // the window says how old it is.
+    server.Stop();
+    Click(Button(agenda(), "voltar"));
+    Click(Button(inicio(), StartScreen::kSair));
+    clock_.Set(At(2026y / 12 / 14, 14, 7));
+    OpenStartScreen();
+    SelectName(QStringLiteral("Ana"));
+    Proceed();
+    TriggerMenu("GuiaProgramacao");
+    ASSERT_NE(flow().GuideScreen(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Caption(flow().GuideScreen(), "Estado").contains(QString::fromUtf8("Sem ligação ao servidor do guia: a mostrar a cópia de 13/12/2026 às 14:07 (há 24 horas)"));
+        },
+        20000))
+        << Caption(flow().GuideScreen(), "Estado").toStdString();
+    flow().GuideScreen()->Search();
+    // What is left of the guide on Monday afternoon.
+    EXPECT_EQ(Rows().size(), 3) << ::testing::PrintToString(Rows());
 }
 
 TEST_F(GuideWindowTest, ADamagedGuideIsReportedAndTheListingIsLeftAlone) {
