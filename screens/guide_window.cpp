@@ -86,9 +86,9 @@ int GuideRows::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(programmes_.size());
 }
 
-void GuideRows::SetRows(const std::vector<std::uint32_t>& programmes) {
+void GuideRows::SetRows(std::vector<std::uint32_t> programmes) {
     beginResetModel();
-    programmes_ = programmes;
+    programmes_ = std::move(programmes);
     shown_.clear();
     endResetModel();
 }
@@ -567,6 +567,9 @@ void GuideWindow::Search() {
     const std::optional<std::uint32_t> selected =
         rows_->ProgrammeAt(programmes_->currentIndex().row());
     const guide::GuideQuery query = Query();
+    // The rows are found while the guide stands still, and shown once it may
+    // move again: showing them asks the model, which looks at the guide too.
+    std::vector<std::uint32_t> found;
     {
         const GuideFeed::View view = feed_.Look();
         const guide::Guide& guide = view.Guide();
@@ -576,7 +579,6 @@ void GuideWindow::Search() {
             const std::string words = guide::FoldText(query.words);
             QStringList wordList = QString::fromStdString(words).split(QLatin1Char(' '),
                                                                         Qt::SkipEmptyParts);
-            std::vector<std::uint32_t> found;
             for (int item = 1; item < channelFilter_->count(); ++item) {
                 const std::size_t channel = channelFilter_->itemData(item).toULongLong();
                 if (query.channel && *query.channel != channel) {
@@ -600,11 +602,11 @@ void GuideWindow::Search() {
                     }
                 }
             }
-            rows_->SetRows(found);
         } else {
-            rows_->SetRows(search_.Find(guide, view.Index(), query));
+            found = search_.Find(guide, view.Index(), query);
         }
     }
+    rows_->SetRows(std::move(found));
     const int count = rows_->rowCount();
     count_->setText(count == 1 ? QStringLiteral("1 programa")
                                : QLocale().toString(count) + QStringLiteral(" programas"));

@@ -41,7 +41,9 @@ class GuideRows : public QAbstractListModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void SetRows(const std::vector<std::uint32_t>& programmes);
+    // The model asks the feed for a look at the guide: it is never given rows
+    // while the caller holds one.
+    void SetRows(std::vector<std::uint32_t> programmes);
     std::optional<std::uint32_t> ProgrammeAt(int row) const;
     int RowOf(std::uint32_t programme) const;
     // The listing's entries, to show which programmes it has.

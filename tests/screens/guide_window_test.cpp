@@ -429,6 +429,10 @@ TEST_F(GuideWindowTest, EveryControlIsNamedAndReachedByTab) {
     ASSERT_GE(list->childCount(), 1);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name),
               QStringLiteral("domingo 20:30, Rede Globo, Jornal Nacional"));
+    // F1 explains the window.
+    QTest::keyClick(&window, Qt::Key_F1);
+    ASSERT_FALSE(dialogs_.Shown().empty());
+    EXPECT_EQ(dialogs_.Shown().back().title, std::string("Ajuda - Guia de programação"));
     // Escape closes the window, as "Fechar" does.
     QTest::keyClick(&window, Qt::Key_Escape);
     SettleDeletions();
