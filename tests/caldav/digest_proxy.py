@@ -6,7 +6,9 @@ It listens on 127.0.0.1 on a port of its own choosing (printed as
 credentials (RFC 7616, MD5, qop=auth), and passes the requests it has
 authenticated on to a Radicale server over https, with Basic credentials of
 the same user. Anything else (no credentials, Basic, a wrong response, a
-nonce it never gave) is answered 401 with a new challenge.
+nonce it never gave) is answered 401 with a new challenge. A nonce serves
+NONCE_USES requests; after that the right response is answered 401 with a
+new nonce and stale=true, as servers that let nonces expire do.
 
 Each request is logged on stderr as one line:
     <scheme> <user or -> <method> <host> <path> <status>
@@ -32,6 +34,7 @@ import sys
 import threading
 
 REALM = "Servidor de teste"
+NONCE_USES = 3
 METHODS = ("GET", "HEAD", "PUT", "DELETE", "POST", "OPTIONS", "PROPFIND",
            "PROPPATCH", "REPORT", "MKCOL", "MKCALENDAR", "MOVE", "COPY")
 # Hop-by-hop headers, and those the proxy sets itself.
@@ -42,7 +45,7 @@ NOT_PASSED = {"authorization", "host", "connection", "keep-alive",
 users = {}
 upstream_port = 0
 ca_file = ""
-nonces = set()
+nonces = {}  # nonce: requests it has served
 nonces_lock = threading.Lock()
 
 
@@ -81,34 +84,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def challenge(self, scheme, user):
+    def challenge(self, scheme, user, stale=False):
         nonce = secrets.token_hex(16)
         with nonces_lock:
-            nonces.add(nonce)
+            nonces[nonce] = 0
         self.answer(401, [("WWW-Authenticate",
                            'Digest realm="%s", qop="auth", algorithm=MD5, '
-                           'nonce="%s", opaque="%s"' % (REALM, nonce, secrets.token_hex(8))),
+                           'nonce="%s", opaque="%s"%s' % (REALM, nonce, secrets.token_hex(8),
+                                                         ", stale=true" if stale else "")),
                           ("Content-Type", "text/plain; charset=utf-8")],
                     b"Unauthorized\n")
-        self.log_line(scheme, user, 401)
+        self.log_line(scheme + ("-stale" if stale else ""), user, 401)
 
-    # The user whose Digest response is right, or None.
+    # The user whose Digest response is right, or None; and whether its
+    # nonce has expired.
     def digest_user(self, fields):
         user = fields.get("username")
         if user not in users or fields.get("realm") != REALM:
-            return None
-        with nonces_lock:
-            if fields.get("nonce") not in nonces:
-                return None
+            return None, False
         if fields.get("uri") != self.path:
-            return None
+            return None, False
         if fields.get("algorithm", "MD5").upper() != "MD5" or fields.get("qop") != "auth":
-            return None
+            return None, False
         ha1 = md5("%s:%s:%s" % (user, REALM, users[user]))
         ha2 = md5("%s:%s" % (self.command, fields["uri"]))
         expected = md5("%s:%s:%s:%s:auth:%s" % (
-            ha1, fields["nonce"], fields.get("nc", ""), fields.get("cnonce", ""), ha2))
-        return user if secrets.compare_digest(expected, fields.get("response", "")) else None
+            ha1, fields.get("nonce", ""), fields.get("nc", ""), fields.get("cnonce", ""), ha2))
+        if not secrets.compare_digest(expected, fields.get("response", "")):
+            return None, False
+        with nonces_lock:
+            uses = nonces.get(fields.get("nonce"))
+            if uses is None:
+                return None, False
+            if uses >= NONCE_USES:
+                return None, True
+            nonces[fields["nonce"]] = uses + 1
+        return user, False
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -116,9 +127,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         authorization = self.headers.get("Authorization", "")
         scheme = authorization.split(" ", 1)[0].lower() or "none"
         fields = parse_digest(authorization[len("Digest"):]) if scheme == "digest" else {}
-        user = self.digest_user(fields) if scheme == "digest" else None
+        user, stale = self.digest_user(fields) if scheme == "digest" else (None, False)
         if user is None:
-            self.challenge(scheme, fields.get("username"))
+            self.challenge(scheme, fields.get("username"), stale)
             return
         if self.path.startswith("/elsewhere/"):
             port = self.server.server_address[1]

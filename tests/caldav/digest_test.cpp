@@ -72,8 +72,10 @@ TEST_F(DigestTest, TheRightPasswordFindsTheCalendarAndPublishesThroughDigest) {
     EXPECT_EQ(publisher.Phase(), PublishPhase::Published);
     EXPECT_EQ(OnServer().size(), 1u);
 
-    // Every change went with Digest credentials; nothing ever offered the
-    // password in the clear.
+    // Every change went with Digest credentials, answering again when the
+    // server let a nonce expire; nothing ever offered the password in the
+    // clear.
+    EXPECT_GE(Count("digest-stale", "\\S+", 401), 1) << digest_.Log().toStdString();
     EXPECT_EQ(Count("digest", "PUT", 201), 2) << digest_.Log().toStdString();
     EXPECT_EQ(Count("digest", "DELETE", 200), 1) << digest_.Log().toStdString();
     EXPECT_FALSE(digest_.Log().contains(QStringLiteral("basic "))) << digest_.Log().toStdString();
