@@ -108,8 +108,7 @@ Agenda::Agenda(const Services& services, KeptFiles& files, SharedCatalogue& cata
     help->setObjectName(QStringLiteral("Help2"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, &Agenda::Help2_Click);
-    calendar_ = std::make_unique<CalendarMenu>(*this, services_, owner_, listing_,
-                                               catalogue_.Catalogue().Items());
+    calendar_ = std::make_unique<CalendarMenu>(*this, services_, owner_, listing_, catalogue_);
     AddGuideMenu();
 
     BuildControls();

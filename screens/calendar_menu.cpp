@@ -15,6 +15,7 @@
 #include "screens/qt_text.h"
 #include "screens/save_place.h"
 #include "screens/services.h"
+#include "screens/shared_catalogue.h"
 
 namespace rolmena {
 
@@ -31,8 +32,11 @@ QSettings Settings() {
 }  // namespace
 
 CalendarMenu::CalendarMenu(QMainWindow& window, const Services& services, std::string owner,
-                           Listing& listing, const SortedTextList& channels)
-    : services_(services), owner_(std::move(owner)), listing_(listing), channels_(channels) {
+                           Listing& listing, SharedCatalogue& catalogue)
+    : services_(services),
+      owner_(std::move(owner)),
+      listing_(listing),
+      channels_(catalogue.Catalogue().Items()) {
     QMenu* menu = window.menuBar()->addMenu(QStringLiteral("&Calendário"));
     menu->setObjectName(QStringLiteral("Calendario"));
 
@@ -41,7 +45,7 @@ CalendarMenu::CalendarMenu(QMainWindow& window, const Services& services, std::s
     connect(exportFile, &QAction::triggered, this, &CalendarMenu::Export);
 
     publishing_ =
-        std::make_unique<CalendarPublishing>(window, *menu, services_, owner_, listing, channels);
+        std::make_unique<CalendarPublishing>(window, *menu, services_, owner_, listing, catalogue);
 
     reminders_ = menu->addAction(QStringLiteral("Lembretes na área de trabalho"));
     reminders_->setObjectName(QStringLiteral("Lembretes"));

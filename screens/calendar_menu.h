@@ -14,6 +14,7 @@ namespace rolmena {
 
 class CalendarPublishing;
 class DesktopReminders;
+class SharedCatalogue;
 struct Services;
 
 // The agenda's "&Calendário" menu: the listing exported as an iCalendar file
@@ -25,10 +26,10 @@ class CalendarMenu : public QObject {
 
   public:
     // Adds the menu to the window's menu bar, after what is there. The
-    // services, the listing and the channels must outlive the menu; `owner`
-    // (Windows-1252) names the calendar.
+    // services, the listing and the channel catalogue must outlive the menu;
+    // `owner` (Windows-1252) names the calendar.
     CalendarMenu(QMainWindow& window, const Services& services, std::string owner, Listing& listing,
-                 const SortedTextList& channels);
+                 SharedCatalogue& catalogue);
     ~CalendarMenu() override;
 
     // The listing has been read: its reminders start, if they are on.

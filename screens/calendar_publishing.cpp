@@ -1,6 +1,7 @@
 #include "screens/calendar_publishing.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -11,24 +12,33 @@
 #include "screens/publish_dialog.h"
 #include "screens/qt_text.h"
 #include "screens/services.h"
+#include "screens/shared_catalogue.h"
 
 namespace rolmena {
 
 CalendarPublishing::CalendarPublishing(QMainWindow& window, QMenu& menu, const Services& services,
                                        std::string owner, Listing& listing,
-                                       const SortedTextList& channels)
+                                       SharedCatalogue& catalogue)
     : window_(window),
       services_(services),
       owner_(std::move(owner)),
       listing_(listing),
-      channels_(channels) {
+      catalogue_(catalogue) {
     QAction* setUp = menu.addAction(QStringLiteral("Publicar num servidor de calendário..."));
     setUp->setObjectName(QStringLiteral("PublicarCalendario"));
     connect(setUp, &QAction::triggered, this, &CalendarPublishing::OpenSetUp);
+
+    channelsQuiet_.setSingleShot(true);
+    channelsQuiet_.setInterval(kChannelsQuietMs);
+    connect(&channelsQuiet_, &QTimer::timeout, this, &CalendarPublishing::RepublishChannels);
+    catalogue_.AddObserver(this);
+    window_.installEventFilter(this);
 }
 
 // The publisher stops following the listing before it goes.
-CalendarPublishing::~CalendarPublishing() = default;
+CalendarPublishing::~CalendarPublishing() {
+    catalogue_.RemoveObserver(this);
+}
 
 QString CalendarPublishing::Owner() const {
     return FromWindows1252(owner_);
@@ -42,18 +52,43 @@ void CalendarPublishing::ListingOpened() {
 }
 
 void CalendarPublishing::ChannelsChanged() {
-    if (publisher_) {
-        publisher_->Refresh();
+    // A publisher started later reads the catalogue as it is then.
+    if (!publisher_) {
+        return;
     }
+    channelsChanged_ = true;
+    // While the window is hidden (the channel editor shows in its place),
+    // the changes wait for it to show again.
+    if (window_.isVisible()) {
+        channelsQuiet_.start();
+    }
+}
+
+void CalendarPublishing::RepublishChannels() {
+    if (!channelsChanged_ || !publisher_ || !window_.isVisible()) {
+        return;
+    }
+    channelsChanged_ = false;
+    publisher_->Refresh();
+}
+
+bool CalendarPublishing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Show && channelsChanged_) {
+        channelsQuiet_.start();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CalendarPublishing::Publish(const caldav::PublishAccount& account) {
     if (!opened_) {
         return;
     }
+    // The new publisher reads the catalogue as it is now.
+    channelsChanged_ = false;
+    channelsQuiet_.stop();
     publisher_ = std::make_unique<caldav::ListingPublisher>(caldav::ListingPublisher::Setup{
-        listing_, channels_, services_.clock, owner_, services_.dataDirectory, account, keyring_,
-        QTimeZone::systemTimeZoneId().toStdString()});
+        listing_, catalogue_.Catalogue().Items(), services_.clock, owner_, services_.dataDirectory,
+        account, keyring_, QTimeZone::systemTimeZoneId().toStdString()});
     connect(publisher_.get(), &caldav::ListingPublisher::StatusChanged, this,
             &CalendarPublishing::ShowStatus);
     // Said once, in a box of its own, after the answer that brought it has

@@ -2,13 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <string>
 
 #include "caldav/password_store.h"
 #include "caldav/publish_account.h"
+#include "core/channel_catalogue.h"
 #include "core/listing.h"
-#include "core/sorted_text_list.h"
 
 class QLabel;
 class QMainWindow;
@@ -16,6 +17,7 @@ class QMenu;
 
 namespace rolmena {
 
+class SharedCatalogue;
 struct Services;
 
 namespace caldav {
@@ -26,24 +28,43 @@ class ListingPublisher;
 // set-up box, the publisher of the open listing, and the line at the foot of
 // the window that says how publishing stands. Nothing shows until the
 // listing's owner publishes.
-class CalendarPublishing : public QObject {
+//
+// The events name the channels, so a change to the channel catalogue writes
+// them again where they now read differently: once the catalogue has been
+// still for a moment and the window shows again, so that the channel
+// editor's "Todos" and the channels typed in anew after it make one
+// publication, not one for each step.
+class CalendarPublishing : public QObject, private ChannelObserver {
     Q_OBJECT
 
   public:
     // Adds "Publicar num servidor de calendário..." to `menu`. The services,
-    // the listing and the channels must outlive this; `owner` (Windows-1252)
+    // the listing and the catalogue must outlive this; `owner` (Windows-1252)
     // is whose listing it is.
     CalendarPublishing(QMainWindow& window, QMenu& menu, const Services& services,
-                       std::string owner, Listing& listing, const SortedTextList& channels);
+                       std::string owner, Listing& listing, SharedCatalogue& catalogue);
     ~CalendarPublishing() override;
 
     // The listing has been read: publishing starts, if its owner publishes.
     void ListingOpened();
-    // The channel names changed: the events are written again where they
-    // read differently.
-    void ChannelsChanged();
+
+    // How long the catalogue must be still before its changes are published.
+    static constexpr int kChannelsQuietMs = 500;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // ChannelObserver: each change is noted; they are published together.
+    void BeforeInsert(std::size_t) override {}
+    void AfterInsert(std::size_t) override { ChannelsChanged(); }
+    void BeforeRemove(std::size_t) override {}
+    void AfterRemove(std::size_t) override { ChannelsChanged(); }
+    void BeforeReset() override {}
+    void AfterReset() override { ChannelsChanged(); }
+
+    void ChannelsChanged();
+    void RepublishChannels();
     void OpenSetUp();
     void Publish(const caldav::PublishAccount& account);
     void ShowStatus(const QString& text);
@@ -53,11 +74,14 @@ class CalendarPublishing : public QObject {
     const Services& services_;
     const std::string owner_;
     Listing& listing_;
-    const SortedTextList& channels_;
+    SharedCatalogue& catalogue_;
     caldav::KeyringPasswords keyring_;
     std::unique_ptr<caldav::ListingPublisher> publisher_;
     QLabel* status_ = nullptr;
     bool opened_ = false;
+    // The catalogue changed since the events were last worked out.
+    bool channelsChanged_ = false;
+    QTimer channelsQuiet_;
 };
 
 }  // namespace rolmena

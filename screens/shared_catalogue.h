@@ -44,6 +44,11 @@ class SharedCatalogue : public QObject {
     void Remove(std::size_t channelRow);
     void RemoveAllChannels();
 
+    // What else follows the catalogue is told of every change, as the models
+    // are; it must be removed before it goes.
+    void AddObserver(ChannelObserver* observer) { catalogue_.AddObserver(observer); }
+    void RemoveObserver(ChannelObserver* observer) { catalogue_.RemoveObserver(observer); }
+
     // Writes the channel file now; see KeptFile::SaveNow.
     bool SaveNow(OnFailure onFailure) { return file_.SaveNow(onFailure); }
 

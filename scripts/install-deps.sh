@@ -82,6 +82,9 @@ if [ "$with_tests" = yes ]; then
     curl
     gnome-keyring
     libsecret-tools
+    # A server of their own in front of Radicale that asks for Digest
+    # authentication (standard library only)
+    python3
     # The screens under GNOME's GTK theme for Qt in dark mode, and under a
     # window manager that frames and places windows, with keys pressed through
     # the X server, on an X server of the tests' own

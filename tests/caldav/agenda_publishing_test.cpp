@@ -2,6 +2,7 @@
 // through the real screens, to a real server.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -11,6 +12,7 @@
 #include "caldav/publish_account.h"
 #include "caldav/trusted_certificates.h"
 #include "radicale_server.h"
+#include "screens/control_names.h"
 #include "screens/screen_fixture.h"
 
 namespace rolmena::testing {
@@ -35,18 +37,25 @@ class AgendaPublishingTest : public ScreenTest {
         auto* line = agenda()->findChild<QLabel*>(QStringLiteral("publicacao"));
         return line == nullptr ? QString() : line->text();
     }
+    // Ana publishes to her calendar; her password was typed in this run.
+    caldav::PublishAccount PublishAnasListing() {
+        const caldav::PublishAccount account{server_.Url(), QStringLiteral("ana"),
+                                             server_.Url(kCalendar)};
+        caldav::SavePublishAccount(QStringLiteral("Ana"), account);
+        caldav::TrustedCertificates::Accept(server_.Url(), server_.Fingerprint());
+        caldav::RunPasswords::Keep({account.server, account.user},
+                                   QString::fromUtf8(kAna.password));
+        return account;
+    }
+
+    const QString kCalendar = QStringLiteral("/ana/rolmena-ana/");
 
     TempDir serverFolder_;
     RadicaleServer server_{serverFolder_.Path()};
 };
 
 TEST_F(AgendaPublishingTest, EntriesAddedAndDeletedReachTheCalendarAndTheFootSaysSo) {
-    // Ana publishes; her password was typed in this run.
-    const caldav::PublishAccount account{server_.Url(), QStringLiteral("ana"),
-                                         server_.Url(QStringLiteral("/ana/rolmena-ana/"))};
-    caldav::SavePublishAccount(QStringLiteral("Ana"), account);
-    caldav::TrustedCertificates::Accept(server_.Url(), server_.Fingerprint());
-    caldav::RunPasswords::Keep({account.server, account.user}, QString::fromUtf8(kAna.password));
+    const caldav::PublishAccount account = PublishAnasListing();
 
     OpenAgendaFor("Ana");
     AddEntry({12, 20, 20, 0, QStringLiteral("Jornal")});
@@ -60,6 +69,79 @@ TEST_F(AgendaPublishingTest, EntriesAddedAndDeletedReachTheCalendarAndTheFootSay
         [this] { return Resources(server_, kAna, QStringLiteral("/ana/rolmena-ana/")).empty(); },
         60000));
     EXPECT_TRUE(QTest::qWaitFor([this] { return Status() == "Publicado às 14:07"; }, 60000));
+    caldav::RunPasswords::Forget({account.server, account.user});
+}
+
+TEST_F(AgendaPublishingTest, ChannelsEditedArePublishedOnceTheAgendaShowsAgain) {
+    const caldav::PublishAccount account = PublishAnasListing();
+    const QString& calendar = kCalendar;
+
+    OpenAgendaFor("Ana");
+    Bar("canais")->setValue(32);
+    AddEntry({12, 20, 20, 0, QStringLiteral("Jornal")});
+    Bar("canais")->setValue(13);
+    AddEntry({12, 21, 21, 0, QStringLiteral("Novela")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Resources(server_, kAna, calendar).size() == 2 &&
+                   Status() == "Publicado às 14:07";
+        },
+        60000))
+        << Status().toStdString();
+    const std::map<QString, QByteArray> before = Resources(server_, kAna, calendar);
+    const auto puts = [this] { return server_.Log().count(QStringLiteral("PUT response")); };
+    const qsizetype putsBefore = puts();
+
+    // Between two clicks of a user the program's events and due timers run.
+    const auto betweenClicks = [] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::processEvents();
+        }
+    };
+    // In the channel editor: every channel deleted, then two typed in again,
+    // 32 under a new name.
+    Click(Button(agenda(), AgendaScreen::kEditarCanais));
+    Editcanais* editor = flow().EditorScreen();
+    ASSERT_NE(editor, nullptr);
+    ClickItem(Control<QAbstractItemView>(editor, ChannelEditor::kChannels), 0);
+    dialogs_.QueueAnswer(Answer::Ok);
+    Click(Button(editor, ChannelEditor::kTodos));
+    betweenClicks();
+    for (const auto& [number, name] : {std::pair{"32", "Canal da Casa"}, {"13", "Rede Globo"}}) {
+        Click(Button(editor, ChannelEditor::kNovo));
+        Type(Control<QLineEdit>(editor, ChannelEditor::kNewNumber), QString::fromUtf8(number));
+        Type(Control<QLineEdit>(editor, ChannelEditor::kNewName), QString::fromUtf8(name));
+        Click(Button(editor, ChannelEditor::kNewOk));
+        betweenClicks();
+    }
+    ASSERT_EQ(Items(editor, ChannelEditor::kChannels),
+              QStringList({"013 - Rede Globo", "032 - Canal da Casa"}));
+    Click(Button(editor, ChannelEditor::kVoltar));
+
+    // The event on channel 32 reads its new name; the other, which reads as
+    // it did, is left as it was, and all of it took one publication.
+    const auto description = [&] {
+        for (const StoredEvent& event :
+             EventsBetween(server_, kAna, calendar, "20261220T000000Z", "20261221T000000Z")) {
+            const qsizetype at = QString::fromStdString(event.ics).indexOf("DESCRIPTION:");
+            if (at >= 0) {
+                return QString::fromStdString(event.ics).mid(at).section(QLatin1Char('\n'), 0, 0);
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return description().startsWith("DESCRIPTION:Canal 32 - Canal da Casa"); }, 60000))
+        << description().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Status() == "Publicado às 14:07"; }, 60000));
+    const std::map<QString, QByteArray> after = Resources(server_, kAna, calendar);
+    ASSERT_EQ(after.size(), 2u);
+    int changed = 0;
+    for (const auto& [href, etag] : after) {
+        changed += before.at(href) != etag ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(puts() - putsBefore, 1) << server_.Log().toStdString();
     caldav::RunPasswords::Forget({account.server, account.user});
 }
 
