@@ -114,9 +114,15 @@ TEST_F(CalendarMenuTest, SaveBoxesSuggestTheDocumentsOrElseTheHomeFolder) {
 TEST_F(CalendarMenuTest, CalendarFollowsHelpOnTheMenuBar) {
     OpenAgendaFor("Ana");
     const QList<QAction*> bar = agenda()->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->text(), "&Ajuda");
     EXPECT_EQ(bar[1]->text(), "&Calendário");
+    // The programme guide's menu comes after it.
+    EXPECT_EQ(bar[2]->text(), "&Guia");
+    const QList<QAction*> guide = bar[2]->menu()->actions();
+    ASSERT_EQ(guide.size(), 2);
+    EXPECT_EQ(guide[0]->text(), "Guia de programação...");
+    EXPECT_EQ(guide[1]->text(), "Escolher a origem do guia...");
     const QList<QAction*> items = bar[1]->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "Exportar para calendário (.ics)...");

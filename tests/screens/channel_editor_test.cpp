@@ -572,7 +572,7 @@ TEST_F(ChannelEditorTest, ControlsAreNamedForScreenReadersAndTabbedInOrder) {
                                ChannelEditor::kChangedOk,   ChannelEditor::kChangedNumber,
                                ChannelEditor::kChangedName, ChannelEditor::kVoltar,
                                ChannelEditor::kUm,          ChannelEditor::kTodos,
-                               ChannelEditor::kChannels};
+                               ChannelEditor::kImportar,    ChannelEditor::kChannels};
     EXPECT_EQ(TabOrder(editor(), ChannelEditor::kChannels, int(order.size())), order);
 }
 

@@ -51,6 +51,7 @@ struct ChannelEditor {
     static constexpr const char* kChangedNumber = "Text3";
     static constexpr const char* kChangedName = "Text4";
     static constexpr const char* kChangedOk = "Command5";
+    static constexpr const char* kImportar = "ImportarGuia";  // "Importar do guia..."
 };
 
 // The three help windows.
