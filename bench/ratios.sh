@@ -3,7 +3,8 @@
 # listing scales, each measured against its baseline in the same run:
 #
 #   bench/ratios.sh          every figure
-#   bench/ratios.sh guide    only the TV guide's
+#   bench/ratios.sh guide    only the TV guide's reading
+#   bench/ratios.sh search   only the TV guide's search
 #
 # Times are the fastest of repeated runs, since other work on a shared machine
 # only ever adds time; what the entries add to opening a listing is, in each
@@ -29,7 +30,7 @@ done
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROLMENA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint rolmena_guide_probe \
-  >/dev/null
+  rolmena_guide_search_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -100,8 +101,30 @@ PYTHON
   rm -f "$work"/guide-*
 }
 
+# The guide window's search on the 200 MB guide: one more letter typed, a
+# channel and a day chosen, each against a bare scan of the guide's titles for
+# the same text in the same process (the median and the fastest of 31 turns,
+# thread CPU time); then what indexing costs while the guide is read, and the
+# index's memory against the guide's. Every answer timed is checked against a
+# scan of all the folded texts.
+search_figures() {
+  local free
+  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt $((300 * 1024)) ]; then
+    echo "TV guide search: skipped, fewer than 300 MB free in $work" >&2
+    return
+  fi
+  python3 bench/make_guide.py "$work/guide-900.xml" --channels 900
+  build-bench/bench/rolmena_guide_search_bench "$work/guide-900.xml"
+  rm -f "$work"/guide-*
+}
+
 if [ "$only" = guide ]; then
   guide_figures
+  exit 0
+fi
+if [ "$only" = search ]; then
+  search_figures
   exit 0
 fi
 
@@ -188,3 +211,5 @@ PYTHON
 
 echo
 guide_figures
+echo
+search_figures

@@ -1,13 +1,13 @@
 #include "guide/guide_index.h"
 
 #include <string.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
-
 #include <cstring>
-#include <functional>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "guide/block_vector.h"
@@ -15,7 +15,9 @@
 
 // The index keeps words, not texts. A text is cut into words at white space,
 // and each word is folded (case and accents) once, the first time it is met
-// as written; after that the word as written leads straight to its number.
+// as written; after that the word as written leads straight to its number
+// (a word with no capital and no accent is its own folding, and is looked up
+// as it is).
 // Every programme keeps the numbers of its words, and every word the numbers
 // of its programmes. A search folds each typed word, finds the index's words
 // that hold it by one pass over the words' bytes (tens of thousands of words
@@ -110,14 +112,32 @@ std::size_t MarkWords(std::size_t count) {
     return (count + 63) / 64;
 }
 
+// Words are short: eight bytes at a time, mixed.
+std::uint32_t HashOf(std::string_view word) {
+    std::uint64_t hash = word.size() * 0x9e3779b97f4a7c15ULL;
+    const char* at = word.data();
+    std::size_t left = word.size();
+    for (;; at += 8, left -= 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, at, std::min<std::size_t>(left, 8));
+        hash = (hash ^ bytes) * 0xff51afd7ed558ccdULL;
+        hash ^= hash >> 32;
+        if (left <= 8) {
+            break;
+        }
+    }
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
 // Distinct words, numbered in the order first met, kept one after another in
 // one run of bytes, each followed by a space, and found again through an
 // open-addressing table.
 class WordList {
   public:
-    // The word's number, adding it when new (`added` says so).
-    std::uint32_t Intern(std::string_view word, bool& added) {
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(word));
+    // The word's number, adding it when new (`added` says so); `hash` is
+    // HashOf(word).
+    std::uint32_t Intern(std::string_view word, std::uint32_t hash, bool& added) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             const Slot held = slots_[slot];
@@ -139,6 +159,15 @@ class WordList {
         }
         added = true;
         return number;
+    }
+
+    std::uint32_t Intern(std::string_view word, bool& added) {
+        return Intern(word, HashOf(word), added);
+    }
+    // Brings the slot where the word of this hash is looked up nearer, so
+    // that interning it a little later does not wait for the memory.
+    void Prefetch(std::uint32_t hash) const {
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
     std::string_view Word(std::uint32_t number) const {
@@ -184,6 +213,88 @@ class WordList {
     std::vector<Slot> slots_ = std::vector<Slot>(1024);
 };
 
+// Bytes in blocks that never move, handed out in runs one after another;
+// what is handed out is zero until written.
+class ByteArena {
+  public:
+    // At least `bytes` bytes, kept until Take says how many were used.
+    std::uint8_t* Room(std::size_t bytes) {
+        if (left_ < bytes) {
+            const std::size_t size = std::max(kHugePage, bytes);
+            // The first block fills as it is used, as the guide's own do.
+            blocks_.push_back(AllocatePopulated(size, !blocks_.empty()));
+            held_ += size;
+            free_ = static_cast<std::uint8_t*>(blocks_.back().get());
+            left_ = size;
+        }
+        return free_;
+    }
+    void Take(std::size_t bytes) {
+        free_ += bytes;
+        left_ -= bytes;
+    }
+    std::size_t BytesHeld() const { return held_ + blocks_.capacity() * sizeof(PopulatedBlock); }
+
+  private:
+    std::vector<PopulatedBlock> blocks_;
+    std::size_t held_ = 0;
+    std::uint8_t* free_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// A word's programmes lie in chunks that double from 32 bytes up to 4 KiB,
+// each ending in the place of the next, so that a long list is read mostly
+// straight through and a short one takes little room. Chunks are placed by
+// number in blocks of 2 MiB: four bytes where a pointer would take eight.
+using ChunkPlace = std::uint32_t;
+constexpr std::size_t kFirstChunk = 32 - sizeof(ChunkPlace);
+constexpr std::size_t kLargestChunk = 4096 - sizeof(ChunkPlace);
+
+std::size_t ChunkAfter(std::size_t chunk) {
+    return std::min(2 * (chunk + sizeof(ChunkPlace)), kLargestChunk + sizeof(ChunkPlace)) -
+           sizeof(ChunkPlace);
+}
+
+class ChunkArena {
+  public:
+    // A new chunk of `bytes` bytes (no more than 4 KiB), zero.
+    ChunkPlace Place(std::size_t bytes) {
+        if (kBlock - used_ < bytes) {
+            if (blocks_.size() >= (std::size_t{1} << (32 - kBlockShift))) {
+                throw std::length_error("guide index: more than 4 GiB of word lists");
+            }
+            blocks_.push_back(AllocatePopulated(kBlock, !blocks_.empty()));
+            used_ = 0;
+        }
+        const auto place = static_cast<ChunkPlace>(((blocks_.size() - 1) << kBlockShift) | used_);
+        used_ += bytes;
+        return place;
+    }
+    std::uint8_t* At(ChunkPlace place) const {
+        return static_cast<std::uint8_t*>(blocks_[place >> kBlockShift].get()) +
+               (place & (kBlock - 1));
+    }
+    std::size_t BytesHeld() const {
+        return blocks_.size() * kBlock + blocks_.capacity() * sizeof(PopulatedBlock);
+    }
+
+  private:
+    static constexpr std::size_t kBlockShift = 21;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;
+    std::vector<PopulatedBlock> blocks_;
+    std::size_t used_ = kBlock;
+};
+
+// A word that folding leaves as it is: ASCII with no capital.
+bool IsFolded(std::string_view word) {
+    for (const char c : word) {
+        if ((static_cast<unsigned char>(c) & 0x80) != 0 || (c >= 'A' && c <= 'Z')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 struct GuideIndex::Data {
@@ -203,8 +314,9 @@ struct GuideIndex::Data {
     // longer ago than that has ended.
     std::int64_t longest = 0;
 
-    // The words, folded, and the words as written, each of those with the
-    // folded words it gives (one, but for a word whose folding is empty).
+    // The words, folded, and the words as written that folding changes, each
+    // of those with the folded words it gives (one, but for a word whose
+    // folding is empty).
     WordList words;
     WordList written;
     struct Folding {
@@ -217,29 +329,22 @@ struct GuideIndex::Data {
     // Per programme, its distinct words: their count, then their numbers in
     // increasing order, each as the step from the one before, in LEB128.
     BlockVector<const std::uint8_t*> wordsOf;
-    std::vector<PopulatedBlock> wordBlocks;
-    std::size_t wordBlockBytes = 0;
-    std::uint8_t* wordFree = nullptr;
-    std::size_t wordLeft = 0;
+    ByteArena wordSets;
     std::uint64_t wordEntries = 0;
 
     // Per word, its programmes in increasing order, each as the step from
-    // the one before, in LEB128, in chunks linked from the first to the
-    // last; a zero byte ends a chunk early (no step is zero).
-    static constexpr std::size_t kChunkBytes = 28;
-    struct Chunk {
-        std::uint8_t bytes[kChunkBytes];
-        std::uint32_t next;
-    };
+    // the one before, in LEB128, in linked chunks (ChunkAfter); a zero byte
+    // ends a chunk early (no step is zero).
     struct Postings {
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
+        ChunkPlace first = 0;
+        ChunkPlace last = 0;
         std::uint32_t lastProgramme = std::numeric_limits<std::uint32_t>::max();
         std::uint32_t count = 0;
-        std::uint8_t used = 0;
+        std::uint16_t lastSize = 0;
+        std::uint16_t used = 0;
     };
     std::vector<Postings> postings;
-    BlockVector<Chunk> chunks;
+    ChunkArena chunks;
 
     // Instants whose local day is known to be one day with one offset all
     // through: [from, to), sorted, apart.
@@ -251,6 +356,13 @@ struct GuideIndex::Data {
     std::vector<DaySpan> daySpans;
 
     // Room for Update.
+    struct PendingWord {
+        std::string_view text;
+        std::uint32_t hash;
+        bool folded;
+    };
+    std::vector<PendingWord> pending;
+    std::vector<std::uint32_t> found;
     std::vector<std::uint32_t> scratch;
     std::vector<std::uint32_t> newOnChannel;
     std::vector<std::uint32_t> touched;
@@ -261,8 +373,7 @@ struct GuideIndex::Data {
 
     std::int32_t DayOfStart(std::int64_t start, const ZoneRules& zone);
     void TakeWords(const Guide& guide, const ProgrammeRecord& record, std::uint32_t programme);
-    void AddWordsOf(std::string_view text);
-    std::uint8_t* WordRoom(std::size_t bytes);
+    void AddWordsOf(std::string_view text, std::uint32_t programme);
     void AddPosting(std::uint32_t word, std::uint32_t programme);
     void RefreshEnds(const Guide& guide, std::size_t channel, std::size_t firstNew);
     void MergeByStart(const Guide& guide,
@@ -317,26 +428,34 @@ std::int32_t GuideIndex::Data::DayOfStart(std::int64_t start, const ZoneRules& z
     return static_cast<std::int32_t>(day);
 }
 
-std::uint8_t* GuideIndex::Data::WordRoom(std::size_t bytes) {
-    constexpr std::size_t kBlock = kHugePage;
-    if (wordLeft < bytes) {
-        const std::size_t size = std::max(kBlock, bytes);
-        // The first block fills as it is used, as the guide's own do.
-        wordBlocks.push_back(AllocatePopulated(size, !wordBlocks.empty()));
-        wordBlockBytes += size;
-        wordFree = static_cast<std::uint8_t*>(wordBlocks.back().get());
-        wordLeft = size;
-    }
-    return wordFree;
-}
-
-void GuideIndex::Data::AddWordsOf(std::string_view text) {
+// Adds the programme to the lists of the text's words, and the words it was
+// not in yet to `scratch`.
+void GuideIndex::Data::AddWordsOf(std::string_view text, std::uint32_t programme) {
+    // In three passes, each asking the memory early for what the next one
+    // reads: the tables are larger than the processor's caches in a guide
+    // of many words.
+    pending.clear();
     ForEachWord(text, [this](std::string_view word) {
+        const bool folded = IsFolded(word);
+        const std::uint32_t hash = HashOf(word);
+        (folded ? words : written).Prefetch(hash);
+        pending.push_back(PendingWord{word, hash, folded});
+    });
+    found.clear();
+    for (const PendingWord& word : pending) {
         bool added = false;
-        const std::uint32_t number = written.Intern(word, added);
+        if (word.folded) {
+            found.push_back(words.Intern(word.text, word.hash, added));
+            if (added) {
+                postings.emplace_back();
+            }
+            __builtin_prefetch(&postings[found.back()]);
+            continue;
+        }
+        const std::uint32_t number = written.Intern(word.text, word.hash, added);
         if (added) {
             Folding folding{static_cast<std::uint32_t>(foldedWords.size()), 0};
-            ForEachWord(FoldText(word), [&](std::string_view folded) {
+            ForEachWord(FoldText(word.text), [&](std::string_view folded) {
                 bool addedFolded = false;
                 foldedWords.push_back(words.Intern(folded, addedFolded));
                 if (addedFolded) {
@@ -347,9 +466,17 @@ void GuideIndex::Data::AddWordsOf(std::string_view text) {
             foldings.push_back(folding);
         }
         const Folding folding = foldings[number];
-        scratch.insert(scratch.end(), foldedWords.begin() + folding.first,
-                       foldedWords.begin() + folding.first + folding.count);
-    });
+        for (std::uint32_t at = folding.first; at < folding.first + folding.count; ++at) {
+            found.push_back(foldedWords[at]);
+            __builtin_prefetch(&postings[found.back()]);
+        }
+    }
+    for (const std::uint32_t word : found) {
+        if (postings[word].lastProgramme != programme) {
+            AddPosting(word, programme);
+            scratch.push_back(word);
+        }
+    }
 }
 
 void GuideIndex::Data::AddPosting(std::uint32_t word, std::uint32_t programme) {
@@ -357,19 +484,20 @@ void GuideIndex::Data::AddPosting(std::uint32_t word, std::uint32_t programme) {
     std::uint8_t step[kMostVarintBytes];
     // The first step is from -1, so that none is zero.
     const std::size_t length = PutVarint(step, programme - list.lastProgramme);
-    if (list.count == 0 || list.used + length > kChunkBytes) {
-        const auto chunk = static_cast<std::uint32_t>(chunks.size());
-        chunks.push_back(Chunk{});
+    if (list.count == 0 || list.used + length > list.lastSize) {
+        const std::size_t size = list.count == 0 ? kFirstChunk : ChunkAfter(list.lastSize);
+        const ChunkPlace chunk = chunks.Place(size + sizeof(ChunkPlace));
         if (list.count == 0) {
             list.first = chunk;
         } else {
-            chunks[list.last].next = chunk;
+            std::memcpy(chunks.At(list.last) + list.lastSize, &chunk, sizeof chunk);
         }
         list.last = chunk;
+        list.lastSize = static_cast<std::uint16_t>(size);
         list.used = 0;
     }
-    std::memcpy(chunks[list.last].bytes + list.used, step, length);
-    list.used = static_cast<std::uint8_t>(list.used + length);
+    std::memcpy(chunks.At(list.last) + list.used, step, length);
+    list.used = static_cast<std::uint16_t>(list.used + length);
     list.lastProgramme = programme;
     ++list.count;
 }
@@ -377,24 +505,20 @@ void GuideIndex::Data::AddPosting(std::uint32_t word, std::uint32_t programme) {
 void GuideIndex::Data::TakeWords(const Guide& guide, const ProgrammeRecord& record,
                                  std::uint32_t programme) {
     scratch.clear();
-    AddWordsOf(guide.Text(record.title));
-    AddWordsOf(guide.Text(record.subTitle));
-    AddWordsOf(guide.Text(record.description));
+    AddWordsOf(guide.Text(record.title), programme);
+    AddWordsOf(guide.Text(record.subTitle), programme);
+    AddWordsOf(guide.Text(record.description), programme);
     std::sort(scratch.begin(), scratch.end());
-    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
 
-    std::uint8_t* const start = WordRoom((scratch.size() + 1) * kMostVarintBytes);
+    std::uint8_t* const start = wordSets.Room((scratch.size() + 1) * kMostVarintBytes);
     std::uint8_t* out = start;
     out += PutVarint(out, static_cast<std::uint32_t>(scratch.size()));
     std::uint32_t previous = 0;
     for (const std::uint32_t word : scratch) {
         out += PutVarint(out, word - previous);
         previous = word;
-        AddPosting(word, programme);
     }
-    const auto used = static_cast<std::size_t>(out - start);
-    wordFree += used;
-    wordLeft -= used;
+    wordSets.Take(static_cast<std::size_t>(out - start));
     wordsOf.push_back(start);
     wordEntries += scratch.size();
 }
@@ -481,7 +605,8 @@ void GuideIndex::Data::MergeByStart(const Guide& guide,
 }
 
 std::size_t GuideIndex::Data::FirstFrom(std::int32_t day) const {
-    // Local days never go back as time goes on, so they are in order too.
+    // Local days follow the starts' order (but where a zone's clocks go back
+    // over midnight, which hardly any zone's do).
     return static_cast<std::size_t>(std::partition_point(byStart.begin(), byStart.end(),
                                                          [this, day](std::uint32_t programme) {
                                                              return days[programme] < day;
@@ -524,9 +649,10 @@ void GuideIndex::Data::MarkProgrammesOf(const std::uint64_t* wordMarks,
             const auto word = static_cast<std::uint32_t>(block * 64 + std::countr_zero(bits));
             const Postings& list = postings[word];
             std::uint32_t programme = std::numeric_limits<std::uint32_t>::max();
-            for (std::uint32_t chunk = list.first;; chunk = chunks[chunk].next) {
-                const std::uint8_t* in = chunks[chunk].bytes;
-                const std::uint8_t* const end = in + kChunkBytes;
+            ChunkPlace chunk = list.first;
+            for (std::size_t size = kFirstChunk;; size = ChunkAfter(size)) {
+                const std::uint8_t* in = chunks.At(chunk);
+                const std::uint8_t* const end = in + (chunk == list.last ? list.used : size);
                 while (in < end && *in != 0) {
                     programme += GetVarint(in);
                     Mark(programmeMarks, programme);
@@ -534,6 +660,7 @@ void GuideIndex::Data::MarkProgrammesOf(const std::uint64_t* wordMarks,
                 if (chunk == list.last) {
                     break;
                 }
+                std::memcpy(&chunk, end, sizeof chunk);
             }
         }
     }
@@ -645,7 +772,7 @@ std::size_t GuideIndex::BytesHeld() const {
            data.days.BytesHeld() + data.words.BytesHeld() + data.written.BytesHeld() +
            data.foldings.capacity() * sizeof(Data::Folding) +
            data.foldedWords.capacity() * sizeof(std::uint32_t) + data.wordsOf.BytesHeld() +
-           data.wordBlockBytes + data.postings.capacity() * sizeof(Data::Postings) +
+           data.wordSets.BytesHeld() + data.postings.capacity() * sizeof(Data::Postings) +
            data.chunks.BytesHeld() + data.daySpans.capacity() * sizeof(Data::DaySpan) +
            data.scratch.capacity() * sizeof(std::uint32_t) +
            (data.newOnChannel.capacity() + data.touched.capacity()) * sizeof(std::uint32_t);
@@ -666,6 +793,9 @@ bool Narrows(const std::vector<std::string>& last, const std::vector<std::string
     }
     return true;
 }
+
+// From how many candidates on they are gone through in order of number.
+constexpr std::size_t kInNumberOrderFrom = 1024;
 
 }  // namespace
 
@@ -707,8 +837,9 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
         } else {
             std::size_t from = 0;
             std::size_t to = data.byStart.size();
+            const std::int32_t day =
+                query.day ? static_cast<std::int32_t>(query.day->time_since_epoch().count()) : 0;
             if (query.day) {
-                const auto day = static_cast<std::int32_t>(query.day->time_since_epoch().count());
                 from = data.FirstFrom(day);
                 to = data.FirstFrom(day + 1);
             }
@@ -725,7 +856,9 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
                 data.byStartKeys.begin());
             for (std::size_t at = std::max(from, unended); at < to; ++at) {
                 const std::uint32_t programme = data.byStart[at];
-                if (!ended(programme)) {
+                // The day again, for a zone whose clocks would go back over
+                // midnight.
+                if (!ended(programme) && (!query.day || data.days[programme] == day)) {
                     answer_.push_back(programme);
                 }
             }
@@ -750,10 +883,15 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
                                                                  static_cast<double>(data.indexed);
         for (const auto& [programmes, at] : order) {
             const std::uint64_t* marks = wordMarks_.data() + at * stride;
+            // Going through the candidates' words stops at the first marked
+            // one: about one word in `wordEntries / programmes` is.
+            const double wordsLookedAt = std::min(
+                wordsPerProgramme, static_cast<double>(data.wordEntries) /
+                                       static_cast<double>(std::max<std::uint64_t>(programmes, 1)));
             if (programmes == 0) {
                 answer_.clear();
             } else if (static_cast<double>(programmes) <
-                       static_cast<double>(answer_.size()) * wordsPerProgramme) {
+                       static_cast<double>(answer_.size()) * wordsLookedAt) {
                 // Fewer programmes through the words than words through the
                 // programmes.
                 programmeMarks_.resize(MarkWords(data.indexed));
@@ -761,9 +899,28 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
                 std::erase_if(answer_, [this](std::uint32_t programme) {
                     return !Marked(programmeMarks_.data(), programme);
                 });
-            } else {
+            } else if (answer_.size() < kInNumberOrderFrom) {
                 std::erase_if(answer_, [&data, marks](std::uint32_t programme) {
                     return !data.HasMarkedWord(programme, marks);
+                });
+            } else {
+                // Many programmes: looked at in order of number, which is
+                // the order their words lie in memory.
+                programmeMarks_.assign(MarkWords(data.indexed), 0);
+                for (const std::uint32_t programme : answer_) {
+                    Mark(programmeMarks_.data(), programme);
+                }
+                for (std::size_t block = 0; block < programmeMarks_.size(); ++block) {
+                    for (std::uint64_t bits = programmeMarks_[block]; bits != 0; bits &= bits - 1) {
+                        const auto programme =
+                            static_cast<std::uint32_t>(block * 64 + std::countr_zero(bits));
+                        if (!data.HasMarkedWord(programme, marks)) {
+                            programmeMarks_[block] &= ~(std::uint64_t{1} << (programme & 63));
+                        }
+                    }
+                }
+                std::erase_if(answer_, [this](std::uint32_t programme) {
+                    return !Marked(programmeMarks_.data(), programme);
                 });
             }
             if (answer_.empty()) {

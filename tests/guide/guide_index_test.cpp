@@ -311,6 +311,28 @@ TEST(GuideIndexTest, TakesInTheStopsTheGuideLearnsLater) {
               (std::vector<std::string>{"first", "between", "second", "third"}));
 }
 
+TEST(GuideIndexTest, FindsAWordInTensOfThousandsOfProgrammes) {
+    // Long lists of programmes per word, as a large guide has.
+    Guide guide;
+    for (int at = 0; at < 30000; ++at) {
+        Add(guide, {"canal" + std::to_string(at % 7), kMonday + at * 60, kMonday + at * 60 + 3600,
+                    "Jornal " + std::to_string(at)});
+    }
+    guide.Settle();
+    GuideIndex index(kBrasilia);
+    index.Update(guide);
+    GuideSearch search;
+    const std::vector<std::uint32_t>& all =
+        search.Find(guide, index, {"jornal", {}, {}, At(kMonday)});
+    ASSERT_EQ(all.size(), 30000u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_EQ(TitlesOf(guide, search.Find(guide, index, {"jornal 2999", {}, {}, At(kMonday)})),
+              (std::vector<std::string>{
+                  "Jornal 2999", "Jornal 12999", "Jornal 22999", "Jornal 29990", "Jornal 29991",
+                  "Jornal 29992", "Jornal 29993", "Jornal 29994", "Jornal 29995", "Jornal 29996",
+                  "Jornal 29997", "Jornal 29998", "Jornal 29999"}));
+}
+
 // A guide of many programmes over a few channels and days, their texts drawn
 // from words that hold one another, in and out of order.
 Guide RandomGuide(unsigned seed, std::size_t programmes, std::size_t firstChannel = 0) {
