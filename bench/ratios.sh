@@ -5,6 +5,7 @@
 #   bench/ratios.sh          every figure
 #   bench/ratios.sh guide    only the TV guide's reading
 #   bench/ratios.sh search   only the TV guide's search
+#   bench/ratios.sh window   only opening the guide window
 #
 # Times are the fastest of repeated runs, since other work on a shared machine
 # only ever adds time; what the entries add to opening a listing is, in each
@@ -119,6 +120,48 @@ search_figures() {
   rm -f "$work"/guide-*
 }
 
+# Opening the guide window on the 200 MB guide read whole, against opening
+# the agenda with 100 entries: each in a process of its own, taking turns,
+# five times, the fastest of nine openings in each.
+window_figures() {
+  local free
+  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt $((300 * 1024)) ]; then
+    echo "Guide window: skipped, fewer than 300 MB free in $work" >&2
+    return
+  fi
+  [ -f "$work/guide-900.xml" ] || python3 bench/make_guide.py "$work/guide-900.xml" --channels 900
+  local turn
+  for turn in 1 2 3 4 5; do
+    for benchmark in OpenAgenda/100/0 OpenGuideWindow; do
+      ROLMENA_BENCH_GUIDE="$work/guide-900.xml" QT_LOGGING_RULES='qt.qpa.*=false' \
+        build-bench/bench/rolmena_agenda_bench --benchmark_filter="^BM_$benchmark(/|\$)" \
+        --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+        --benchmark_format=json --benchmark_out="$work/window-$turn-${benchmark%%/*}.json" \
+        >/dev/null 2>&1
+    done
+  done
+  python3 - "$work"/window-*.json <<'PYTHON'
+import json, sys
+best = {}
+for f in sys.argv[1:]:
+    for b in json.load(open(f))["benchmarks"]:
+        if b.get("aggregate_name") == "min":
+            name = b["run_name"].replace("/manual_time", "")
+            best.setdefault(name, []).append(b["real_time"])
+agenda = min(best["BM_OpenAgenda/100/0"])
+window = min(best["BM_OpenGuideWindow"])
+print(f"{'open the guide window on a 200 MB guide / open the agenda with 100 entries':<72} "
+      f"{window / agenda:7.2f}x   goal <= 1.5x")
+print(f"{'  (milliseconds: guide window, agenda)':<72} {window:7.1f}  {agenda:7.1f}")
+PYTHON
+}
+
+if [ "$only" = window ]; then
+  window_figures
+  exit 0
+fi
+
 if [ "$only" = guide ]; then
   guide_figures
   exit 0
@@ -213,3 +256,5 @@ echo
 guide_figures
 echo
 search_figures
+echo
+window_figures
