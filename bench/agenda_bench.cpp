@@ -83,8 +83,8 @@ class QuietDesktop : public Notifier {
 // the listing's year and the desktop reminders on, as they are by default.
 class Program {
   public:
-    explicit Program(const fs::path& directory)
-        : flow_(Services{dialogs_, clock_, printers_, directory, &desktop_, &alarms_}) {
+    explicit Program(const fs::path& directory, DateTime now = At(2026y / 1 / 1, 0, 0))
+        : clock_(now), flow_(Services{dialogs_, clock_, printers_, directory, &desktop_, &alarms_}) {
         flow_.Start();
         flow_.ShowStartScreen();
     }
@@ -144,7 +144,7 @@ class Program {
 
   private:
     ScriptedDialogs dialogs_;
-    FixedClock clock_{At(2026y / 1 / 1, 0, 0)};
+    FixedClock clock_;
     RecordingPrintDevices printers_;
     QuietDesktop desktop_;
     ManualAlarmClock alarms_{clock_};
@@ -205,7 +205,9 @@ void BM_OpenGuideWindow(benchmark::State& state) {
     }
     SaveGuideOrigin(*GuideOrigin::FromText(file));
     const ListingOnDisk disk(100, kSorted);
-    Program program(disk.Directory());
+    // The first morning of the generated guide: every programme is still to
+    // come.
+    Program program(disk.Directory(), At(2024y / 3 / 1, 6, 0));
     program.Open();
     program.WaitForGuide();
     for (auto _ : state) {

@@ -403,7 +403,9 @@ std::int64_t GuideIndex::Data::EndOf(const ProgrammeRecord& record) {
     if (record.stopKind == StopKind::Unknown) {
         return record.start + kUnknownStopLasts + 1;
     }
-    return record.stop;
+    // A stop before the start, from a damaged file, ends the programme as it
+    // starts.
+    return std::max(record.stop, record.start);
 }
 
 std::int32_t GuideIndex::Data::DayOfStart(std::int64_t start, const ZoneRules& zone) {
@@ -854,12 +856,34 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
                                          return GuideIndex::Data::StartOfKey(key) <= bound;
                                      }) -
                 data.byStartKeys.begin());
-            for (std::size_t at = std::max(from, unended); at < to; ++at) {
+            // What starts after now has not ended (no programme ends before
+            // it starts): only those before need their ends looked up, which
+            // lie all over memory in a large guide.
+            const auto future = static_cast<std::size_t>(
+                std::partition_point(data.byStartKeys.begin(), data.byStartKeys.end(),
+                                     [now](std::uint64_t key) {
+                                         return GuideIndex::Data::StartOfKey(key) <= now;
+                                     }) -
+                data.byStartKeys.begin());
+            const std::size_t first = std::max(from, unended);
+            const std::size_t checkedTo = std::min(to, std::max(first, future));
+            for (std::size_t at = first; at < checkedTo; ++at) {
                 const std::uint32_t programme = data.byStart[at];
                 // The day again, for a zone whose clocks would go back over
                 // midnight.
                 if (!ended(programme) && (!query.day || data.days[programme] == day)) {
                     answer_.push_back(programme);
+                }
+            }
+            if (!query.day) {
+                answer_.insert(answer_.end(),
+                               data.byStart.begin() + static_cast<std::ptrdiff_t>(checkedTo),
+                               data.byStart.begin() + static_cast<std::ptrdiff_t>(to));
+            } else {
+                for (std::size_t at = checkedTo; at < to; ++at) {
+                    if (data.days[data.byStart[at]] == day) {
+                        answer_.push_back(data.byStart[at]);
+                    }
                 }
             }
         }

@@ -79,23 +79,31 @@ GuideChannels::GuideChannels(Dialogs& dialogs, SharedCatalogue& catalogue, QObje
 
 void GuideChannels::CatalogueChanged() {
     matcher_.reset();
+    known_.clear();
     emit Changed();
 }
 
 std::optional<int> GuideChannels::Known(const guide::Channel& channel) const {
+    const QString key = SettingsKey(channel.id);
+    if (const auto seen = known_.constFind(key); seen != known_.constEnd()) {
+        return *seen;
+    }
     const SortedTextList& items = catalogue_.Catalogue().Items();
-    const auto answer = answers_.constFind(SettingsKey(channel.id));
+    std::optional<int> number;
+    const auto answer = answers_.constFind(key);
     // An answer naming a channel the catalogue has lost since is asked again.
     if (answer != answers_.constEnd() && *answer > 0 && FindChannel(items, *answer)) {
-        return *answer;
+        number = *answer;
+    } else {
+        if (!matcher_) {
+            matcher_.emplace(items.Items());
+        }
+        if (const std::optional<std::size_t> row = matcher_->Match(channel)) {
+            number = ChannelNumber(items[*row]);
+        }
     }
-    if (!matcher_) {
-        matcher_.emplace(items.Items());
-    }
-    if (const std::optional<std::size_t> row = matcher_->Match(channel)) {
-        return ChannelNumber(items[*row]);
-    }
-    return std::nullopt;
+    known_.insert(key, number);
+    return number;
 }
 
 std::string GuideChannels::QuestionText(const guide::Channel& channel) {
@@ -174,7 +182,12 @@ std::optional<int> GuideChannels::AddToCatalogue(const guide::Channel& channel) 
 }
 
 QString GuideChannels::DisplayName(const guide::Channel& channel) const {
-    if (const std::optional<int> number = Known(channel)) {
+    return DisplayName(channel, Known(channel));
+}
+
+QString GuideChannels::DisplayName(const guide::Channel& channel,
+                                   std::optional<int> number) const {
+    if (number) {
         const SortedTextList& items = catalogue_.Catalogue().Items();
         if (const std::optional<std::size_t> row = FindChannel(items, *number)) {
             return FromWindows1252(ChannelName(items[*row]));
@@ -186,6 +199,7 @@ QString GuideChannels::DisplayName(const guide::Channel& channel) const {
 void GuideChannels::Remember(const guide::Channel& channel, int number) {
     const QString key = SettingsKey(channel.id);
     answers_.insert(key, number);
+    known_.remove(key);
     QSettings settings = caldav::ProgramSettings();
     settings.beginGroup(kAnswersGroup);
     settings.setValue(key, number);

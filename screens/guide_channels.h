@@ -47,6 +47,11 @@ class GuideChannels : public QObject {
     // What the guide window calls the channel: the catalogue's name where it
     // is known, otherwise the guide's.
     QString DisplayName(const guide::Channel& channel) const;
+    // The same, for a channel whose number Known gave already.
+    QString DisplayName(const guide::Channel& channel, std::optional<int> known) const;
+
+    // The guide changed: its channels may give other numbers and names.
+    void ForgetMatches() { known_.clear(); }
 
     // The question's texts.
     static std::string QuestionText(const guide::Channel& channel);
@@ -65,8 +70,10 @@ class GuideChannels : public QObject {
     SharedCatalogue& catalogue_;
     // The answers kept, by channel id, read from the settings once.
     QHash<QString, int> answers_;
-    // Built for the catalogue as it stands, at the first look after a change.
+    // Built for the catalogue as it stands, at the first look after a change;
+    // and what it and the answers gave each channel id since.
     mutable std::optional<guide::CatalogueMatcher> matcher_;
+    mutable QHash<QString, std::optional<int>> known_;
 };
 
 // The guide's name of a channel as the catalogue can keep it (Windows-1252,

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -304,6 +306,8 @@ void GuideWindow::BuildControls() {
     channelFilter_->setFont(DialogFont());
     channelFilter_->setAccessibleName(QStringLiteral("Canal"));
     channelFilter_->setMinimumContentsLength(kChannelWidth);
+    // Sized by that length, not by measuring every channel of a large guide.
+    channelFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     channelHeading->setBuddy(channelFilter_);
 
     QLabel* dayHeading = heading(QStringLiteral("Label3"), QStringLiteral("Dia"));
@@ -312,6 +316,7 @@ void GuideWindow::BuildControls() {
     dayFilter_->setFont(DialogFont());
     dayFilter_->setAccessibleName(QStringLiteral("Dia"));
     dayFilter_->setMinimumContentsLength(20);
+    dayFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     dayHeading->setBuddy(dayFilter_);
 
     now_ = AddButton(form, QStringLiteral("Agora"), QStringLiteral("Agora"), {0, 0, 1095, 255},
@@ -327,11 +332,20 @@ void GuideWindow::BuildControls() {
         QStringLiteral("Dia        Início Canal               Programa"), {0, 0, 7935, 255},
         LabelLook().OnBackground(kLightGrey).Bordered().OnOneLine().WithFont(ListFont()));
     columns->setMinimumHeight(Pixels(255));
-    programmes_ = new QListView(form);
+    // A table of one column: a list view lays out every row when it shows,
+    // a table only those it paints, which counts with a large guide.
+    programmes_ = new QTableView(form);
     SetUpList(programmes_, QStringLiteral("Programas"), {0, 0, 7935, 1950}, kRed,
               QStringLiteral("Programas"));
     programmes_->setModel(rows_);
-    programmes_->setUniformItemSizes(true);
+    programmes_->horizontalHeader()->hide();
+    programmes_->horizontalHeader()->setStretchLastSection(true);
+    programmes_->verticalHeader()->hide();
+    programmes_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    programmes_->verticalHeader()->setDefaultSectionSize(QFontMetrics(ListFont()).height() + 2);
+    programmes_->setShowGrid(false);
+    programmes_->setWordWrap(false);
+    programmes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     programmes_->setSelectionMode(QAbstractItemView::SingleSelection);
     programmes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     programmes_->setMinimumSize(Pixels(7935), Pixels(1950));
@@ -427,7 +441,7 @@ void GuideWindow::BuildControls() {
     });
     connect(programmes_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &GuideWindow::ShowDetails);
-    connect(programmes_, &QListView::doubleClicked, this, [this] { Add(EntryKind::Normal); });
+    connect(programmes_, &QTableView::doubleClicked, this, [this] { Add(EntryKind::Normal); });
     connect(normal_, &QPushButton::clicked, this, [this] { Add(EntryKind::Normal); });
     connect(especial_, &QPushButton::clicked, this, [this] { Add(EntryKind::Special); });
     connect(fechar_, &QPushButton::clicked, this, &QWidget::close);
@@ -494,8 +508,8 @@ void GuideWindow::FillChannelFilter() {
         }
         channelsListed_ = channels.size();
         for (std::size_t at = 0; at < channels.size(); ++at) {
-            choices.push_back({channels_.DisplayName(channels[at]),
-                               channels_.Known(channels[at]), at});
+            const std::optional<int> number = channels_.Known(channels[at]);
+            choices.push_back({channels_.DisplayName(channels[at], number), number, at});
         }
     }
     // The catalogue's channels by number first, then the others by name.
@@ -508,17 +522,24 @@ void GuideWindow::FillChannelFilter() {
         }
         return QString::localeAwareCompare(a.name, b.name) < 0;
     });
+    // The items go in at once: one by one, each would tell the box's view.
+    auto* items = new QStandardItemModel(channelFilter_);
+    QList<QStandardItem*> column;
+    column.reserve(qsizetype(choices.size()) + 1);
+    column.append(new QStandardItem(QStringLiteral("Todos os canais")));
+    for (const Choice& choice : choices) {
+        auto* item = new QStandardItem(
+            choice.number ? QString::number(*choice.number).rightJustified(3, QLatin1Char('0')) +
+                                QStringLiteral(" - ") + choice.name
+                          : choice.name);
+        item->setData(QVariant::fromValue(qulonglong(choice.channel)), Qt::UserRole);
+        column.append(item);
+    }
+    items->appendColumn(column);
     const QVariant chosen = channelFilter_->currentData();
     const QSignalBlocker quiet(channelFilter_);
-    channelFilter_->clear();
-    channelFilter_->addItem(QStringLiteral("Todos os canais"));
-    for (const Choice& choice : choices) {
-        const QString text = choice.number ? QString::number(*choice.number).rightJustified(3,
-                                                 QLatin1Char('0')) +
-                                                 QStringLiteral(" - ") + choice.name
-                                           : choice.name;
-        channelFilter_->addItem(text, QVariant::fromValue(qulonglong(choice.channel)));
-    }
+    // The box deletes the model it had, as it made it its own.
+    channelFilter_->setModel(items);
     const int again = chosen.isValid() ? channelFilter_->findData(chosen) : 0;
     channelFilter_->setCurrentIndex(std::max(again, 0));
 }

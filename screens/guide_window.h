@@ -16,7 +16,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QTableView;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -128,7 +128,7 @@ class GuideWindow : public QMainWindow {
     QComboBox* channelFilter_;    // Canais
     QComboBox* dayFilter_;        // Dias
     QPushButton* now_;            // Agora
-    QListView* programmes_;       // Programas
+    QTableView* programmes_;      // Programas
     QLabel* count_;               // Contagem
     QTextEdit* details_;          // Detalhes
     QPushButton* normal_;         // Normal

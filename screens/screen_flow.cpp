@@ -111,12 +111,20 @@ void ScreenFlow::OpenAgenda(const std::string& owner) {
     StartFeed();
 }
 
+void ScreenFlow::MakeFeed() {
+    feed_ = std::make_unique<GuideFeed>(services_.clock, GuideCacheFolder());
+    GuideChannels* channels = guideChannels_.get();
+    for (const auto signal : {&GuideFeed::PartRead, &GuideFeed::GuideReplaced}) {
+        connect(feed_.get(), signal, channels, &GuideChannels::ForgetMatches);
+    }
+}
+
 void ScreenFlow::StartFeed() {
     if (feed_) {
         return;
     }
     if (const std::optional<GuideOrigin> origin = SavedGuideOrigin()) {
-        feed_ = std::make_unique<GuideFeed>(services_.clock, GuideCacheFolder());
+        MakeFeed();
         feed_->Follow(*origin);
     }
 }
@@ -150,7 +158,7 @@ void ScreenFlow::ChooseGuideOrigin() {
     connect(box, &GuideOriginBox::Chosen, this, [this, thenShowGuide](const GuideOrigin& origin) {
         SaveGuideOrigin(origin);
         if (!feed_) {
-            feed_ = std::make_unique<GuideFeed>(services_.clock, GuideCacheFolder());
+            MakeFeed();
         }
         feed_->Follow(origin);
         if (thenShowGuide || guide_) {

@@ -98,6 +98,7 @@ class ScreenFlow : public QObject {
     void ImportGuideChannels();
     // Follows the saved origin, if any, from the first agenda on.
     void StartFeed();
+    void MakeFeed();
     void CloseGuide();
 
     Services services_;

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QComboBox>
-#include <QListView>
+#include <QAccessibleTableInterface>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -106,7 +107,7 @@ class GuideWindowTest : public ScreenTest {
         found->trigger();
     }
 
-    QListView* List() const { return Control<QListView>(flow().GuideScreen(), "Programas"); }
+    QTableView* List() const { return Control<QTableView>(flow().GuideScreen(), "Programas"); }
     QStringList Rows() const {
         QStringList rows;
         const QAbstractItemModel* model = List()->model();
@@ -426,8 +427,10 @@ TEST_F(GuideWindowTest, EveryControlIsNamedAndReachedByTab) {
     SearchFor(QStringLiteral("jornal nacional"));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List());
     ASSERT_NE(list, nullptr);
-    ASSERT_GE(list->childCount(), 1);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->rowCount(), 1);
+    EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name),
               QStringLiteral("domingo 20:30, Rede Globo, Jornal Nacional"));
     // F1 explains the window.
     QTest::keyClick(&window, Qt::Key_F1);
