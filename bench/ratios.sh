@@ -36,6 +36,17 @@ cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint rolmen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Whether the temporary folder has this many megabytes free; says what is
+# skipped when it has not.
+room_for() {
+  local free
+  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt $(($1 * 1024)) ]; then
+    echo "$2: skipped, fewer than $1 MB free in $work" >&2
+    return 1
+  fi
+}
+
 # Reading a TV guide: a generated guide of 900 channels over 14 days (about
 # 200 MB) and of 90 channels (about 20 MB), plain and gzipped, each read by
 # the program's reader and by a bare pass of the same parser (expat) that only
@@ -43,12 +54,7 @@ trap 'rm -rf "$work"' EXIT
 # Times are CPU time (user and system), the fastest of the seven: on a shared
 # machine a process may wait for a processor most of the time it runs.
 guide_figures() {
-  local free
-  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-  if [ "$free" -lt $((600 * 1024)) ]; then
-    echo "TV guide: skipped, fewer than 600 MB free in $work" >&2
-    return
-  fi
+  room_for 600 "TV guide" || return 0
   python3 bench/make_guide.py "$work/guide-900.xml" --channels 900
   python3 bench/make_guide.py "$work/guide-90.xml" --channels 90
   gzip -6 -k "$work/guide-900.xml"
@@ -109,12 +115,7 @@ PYTHON
 # index's memory against the guide's. Every answer timed is checked against a
 # scan of all the folded texts.
 search_figures() {
-  local free
-  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-  if [ "$free" -lt $((300 * 1024)) ]; then
-    echo "TV guide search: skipped, fewer than 300 MB free in $work" >&2
-    return
-  fi
+  room_for 300 "TV guide search" || return 0
   python3 bench/make_guide.py "$work/guide-900.xml" --channels 900
   build-bench/bench/rolmena_guide_search_bench "$work/guide-900.xml"
   rm -f "$work"/guide-*
@@ -124,12 +125,7 @@ search_figures() {
 # the agenda with 100 entries: each in a process of its own, taking turns,
 # five times, the fastest of nine openings in each.
 window_figures() {
-  local free
-  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-  if [ "$free" -lt $((300 * 1024)) ]; then
-    echo "Guide window: skipped, fewer than 300 MB free in $work" >&2
-    return
-  fi
+  room_for 300 "Guide window" || return 0
   [ -f "$work/guide-900.xml" ] || python3 bench/make_guide.py "$work/guide-900.xml" --channels 900
   local turn
   for turn in 1 2 3 4 5; do

@@ -850,21 +850,20 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
             if (__builtin_sub_overflow(now, data.longest, &bound)) {
                 bound = std::numeric_limits<std::int64_t>::min();
             }
-            const auto unended = static_cast<std::size_t>(
-                std::partition_point(data.byStartKeys.begin(), data.byStartKeys.end(),
-                                     [bound](std::uint64_t key) {
-                                         return GuideIndex::Data::StartOfKey(key) <= bound;
-                                     }) -
-                data.byStartKeys.begin());
+            // The first position in ByStart whose programme starts after `at`.
+            const auto startingAfter = [&data](std::int64_t at) {
+                return static_cast<std::size_t>(
+                    std::partition_point(data.byStartKeys.begin(), data.byStartKeys.end(),
+                                         [at](std::uint64_t key) {
+                                             return GuideIndex::Data::StartOfKey(key) <= at;
+                                         }) -
+                    data.byStartKeys.begin());
+            };
+            const std::size_t unended = startingAfter(bound);
             // What starts after now has not ended (no programme ends before
             // it starts): only those before need their ends looked up, which
             // lie all over memory in a large guide.
-            const auto future = static_cast<std::size_t>(
-                std::partition_point(data.byStartKeys.begin(), data.byStartKeys.end(),
-                                     [now](std::uint64_t key) {
-                                         return GuideIndex::Data::StartOfKey(key) <= now;
-                                     }) -
-                data.byStartKeys.begin());
+            const std::size_t future = startingAfter(now);
             const std::size_t first = std::max(from, unended);
             const std::size_t checkedTo = std::min(to, std::max(first, future));
             for (std::size_t at = first; at < checkedTo; ++at) {
