@@ -281,6 +281,7 @@ struct GuideFeed::Private {
     // A file.
     QFileSystemWatcher* watcher = nullptr;
     QTimer* settle = nullptr;
+    QTimer* refresh = nullptr;
     FileStamp readStamp;
     ino_t watchedInode = 0;
     dev_t watchedDevice = 0;
@@ -849,6 +850,10 @@ GuideFeed::GuideFeed(const Clock& clock, std::filesystem::path cacheFolder, QObj
     connect(d_->watcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(d_->watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(d_->settle, &QTimer::timeout, this, [this] { d_->FileMayHaveChanged(); });
+    d_->refresh = new QTimer(this);
+    d_->refresh->setInterval(std::chrono::minutes(30));
+    connect(d_->refresh, &QTimer::timeout, this, &GuideFeed::Refresh);
+    d_->refresh->start();
 }
 
 GuideFeed::~GuideFeed() {
@@ -933,6 +938,10 @@ std::optional<QDateTime> GuideFeed::CopyTime() const {
     }
     return QDateTime::fromSecsSinceEpoch(d_->copy.fetched->time_since_epoch().count(),
                                          QTimeZone::utc());
+}
+
+void GuideFeed::SetRefreshInterval(std::chrono::milliseconds interval) {
+    d_->refresh->start(interval);
 }
 
 void GuideFeed::SetSettleTime(std::chrono::milliseconds time) {

@@ -94,6 +94,11 @@ class GuideFeed : public QObject {
     // How long a change on disk must rest before the file is read again (a
     // grabber writes in bursts); 1 second unless set.
     void SetSettleTime(std::chrono::milliseconds time);
+    // How often an address's copy is looked at by itself, so that a run left
+    // open for days keeps its guide fresh without the window being opened
+    // again (every 30 minutes unless set; a look asks the server only once
+    // the copy is more than 12 hours old).
+    void SetRefreshInterval(std::chrono::milliseconds interval);
     // Bytes of guide read in each part (1 MiB unless set), and the most bytes
     // a download may bring (2 GiB unless set).
     void SetPartSize(std::size_t bytes);

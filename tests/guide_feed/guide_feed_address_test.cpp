@@ -129,6 +129,21 @@ TEST_F(GuideFeedAddressTest, CopyIsKeptAndTheServerAskedOnlyForWhatChanged) {
     EXPECT_EQ(ProgrammesShown(next), 80u);
 }
 
+// A run left open: the copy is looked at by itself, and the server asked
+// once it has aged past 12 hours (a look at a fresh copy asks nothing, as
+// Refresh above shows).
+TEST_F(GuideFeedAddressTest, ARunLeftOpenAsksAgainByItself) {
+    GuideFeed feed(clock, cache);
+    feed.SetRefreshInterval(std::chrono::milliseconds(50));
+    feed.Follow(AddressOrigin(server.Url(QString::fromLatin1(kPath))));
+    ASSERT_TRUE(WaitUntil([&] { return Settled(feed); }));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    // Nobody calls Refresh: the feed's own look finds the copy aged.
+    clock.Set(At(2026y / 12 / 14, 8, 30));
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2u; }));
+    EXPECT_EQ(server.Requests()[1].Header("If-None-Match"), "\"v1\"");
+}
+
 TEST_F(GuideFeedAddressTest, WithoutTheServerTheCopyServesAndSaysHowOld) {
     const GuideOrigin origin = AddressOrigin(server.Url(QString::fromLatin1(kPath)));
     {
