@@ -1,5 +1,7 @@
 #include "digest_server.h"
 
+#include "support/virtual_display.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,11 +62,7 @@ void DigestServer::Stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();  // SIGTERM to its process id
-    if (!process_.waitForFinished(30000)) {
-        process_.kill();
-        process_.waitForFinished(30000);
-    }
+    testing::StopProcess(process_, 30000);
     log_ += QString::fromUtf8(process_.readAllStandardError());
 }
 

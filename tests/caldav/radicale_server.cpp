@@ -1,5 +1,7 @@
 #include "radicale_server.h"
 
+#include "support/virtual_display.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -151,11 +153,7 @@ void RadicaleServer::Stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();  // SIGTERM to its process id
-    if (!process_.waitForFinished(30000)) {
-        process_.kill();
-        process_.waitForFinished(30000);
-    }
+    testing::StopProcess(process_, 30000);
     log_ += QString::fromUtf8(process_.readAllStandardError());
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
 
 namespace rolmena {
 namespace {
@@ -154,44 +155,7 @@ std::string DesktopEntryValue(const fs::path& file, const std::string& key) {
     return {};
 }
 
-// An X server of the test's own, on a display number it picks itself.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1024x768x24")});
-        if (!server_.waitForStarted(10000)) {
-            return;
-        }
-        // The number comes once the server accepts connections.
-        while (!server_.canReadLine() && server_.waitForReadyRead(30000)) {
-        }
-        const QByteArray line = server_.readLine().trimmed();
-        if (!line.isEmpty()) {
-            name_ = ":" + line.toStdString();
-        }
-    }
-    ~VirtualDisplay() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000)) {
-                server_.kill();
-                server_.waitForFinished(10000);
-            }
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& Name() const { return name_; }
-
-  private:
-    QProcess server_;
-    std::string name_;
-};
+using testing::VirtualDisplay;
 
 // The id of the top-level window with this title, as xwininfo lists it, or
 // "" while there is none.

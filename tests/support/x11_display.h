@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include "support/virtual_display.h"
+
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -20,52 +22,6 @@
 #include <vector>
 
 namespace rolmena::testing {
-
-// Stops a helper process by its id, gently first.
-inline void StopProcess(QProcess& process) {
-    if (process.state() != QProcess::NotRunning) {
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-}
-
-// An X server of the test's own, on a display number it picks itself.
-class VirtualDisplay {
-  public:
-    static bool Installed() {
-        return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
-    }
-
-    VirtualDisplay() {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1024x768x24")});
-        if (!server_.waitForStarted(10000)) {
-            return;
-        }
-        // The number comes once the server accepts connections.
-        while (!server_.canReadLine() && server_.waitForReadyRead(30000)) {
-        }
-        const QByteArray line = server_.readLine().trimmed();
-        if (!line.isEmpty()) {
-            name_ = ":" + line.toStdString();
-        }
-    }
-    ~VirtualDisplay() { StopProcess(server_); }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& Name() const { return name_; }
-
-  private:
-    QProcess server_;
-    std::string name_;
-};
 
 // A connection to the display, to find windows and read what the window
 // manager says of them.
