@@ -258,6 +258,7 @@ struct GuideFeed::Private {
     // writing, by the reading thread or, while none runs, by the feed's.
     std::unique_ptr<guide::Guide> guide;
     std::unique_ptr<guide::GuideIndex> index;
+    std::uint64_t generation = 0;
     const guide::Guide* shownGuide = nullptr;
     const guide::GuideIndex* shownIndex = nullptr;
 
@@ -380,6 +381,7 @@ void GuideFeed::Private::DropGuide() {
     std::swap(index, emptyIndex);
     shownGuide = guide.get();
     shownIndex = index.get();
+    ++generation;
     haveGuide = false;
 }
 
@@ -495,6 +497,7 @@ void GuideFeed::Private::Read(Private* d, Reading* reading, std::function<void()
             std::swap(d->index, aside);
             d->shownGuide = d->guide.get();
             d->shownIndex = d->index.get();
+            ++d->generation;
         }
         result.replaced = true;
         // The guide before goes here, off the window's thread.
@@ -879,7 +882,15 @@ void GuideFeed::Refresh() {
 }
 
 GuideFeed::View::View(const GuideFeed& feed)
-    : lock_(&feed.lock_), guide_(*feed.d_->shownGuide), index_(*feed.d_->shownIndex) {}
+    : lock_(&feed.lock_),
+      guide_(*feed.d_->shownGuide),
+      index_(*feed.d_->shownIndex),
+      generation_(feed.d_->generation) {}
+
+std::uint64_t GuideFeed::Generation() const {
+    QReadLocker lock(&lock_);
+    return d_->generation;
+}
 
 GuideFeed::Phase GuideFeed::CurrentPhase() const {
     if (!d_->origin) {

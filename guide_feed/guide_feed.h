@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -59,13 +60,20 @@ class GuideFeed : public QObject {
         explicit View(const GuideFeed& feed);
         const guide::Guide& Guide() const { return guide_; }
         const guide::GuideIndex& Index() const { return index_; }
+        // Which guide this is: see GuideFeed::Generation.
+        std::uint64_t Generation() const { return generation_; }
 
       private:
         QReadLocker lock_;
         const guide::Guide& guide_;
         const guide::GuideIndex& index_;
+        std::uint64_t generation_;
     };
     View Look() const { return View(*this); }
+    // Changes whenever another guide takes the place of the one shown (a new
+    // origin, a guide read again), so that a programme number is never looked
+    // up in a guide other than the one it was taken from.
+    std::uint64_t Generation() const;
 
     enum class Phase {
         NoOrigin,     // nothing to follow yet
