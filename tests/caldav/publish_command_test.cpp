@@ -87,7 +87,7 @@ TEST_F(PublishCommandTest, PublishesOnceWithoutADisplayAndSaysWhenItCannot) {
     ASSERT_TRUE(program->Start({QStringLiteral("--publish"), QStringLiteral("Ana")}));
     ASSERT_TRUE(program->WaitForEnd(90000));
     EXPECT_EQ(program->ExitCode(), 1);
-    EXPECT_EQ(program->Stderr(), "Sem ligação ao servidor; 1 alteração por enviar.\n");
+    EXPECT_EQ(program->Stderr(), "Sem conexão com o servidor; 1 alteração por enviar.\n");
 
     // Back again: the change that waited goes out.
     ASSERT_TRUE(server_.Start());
