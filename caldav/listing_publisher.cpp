@@ -600,9 +600,8 @@ void ListingPublisher::NotKept() {
     reconciled_ = false;
     lastFailure_ = DavReply{};
     SetPhase(PublishPhase::NotKept);
-    Tell(kNotKeptTold, QString::fromUtf8(kNotKept) +
-                                QStringLiteral(": aceita cada evento e depois não o tem. A "
-                                               "publicação será tentada de novo mais tarde."));
+    Tell(kNotKeptTold,
+         QString::fromUtf8(kNotKept) + QStringLiteral(": aceita cada um e depois não o tem."));
     retry_.start(retryDelayMs_);
     retryDelayMs_ = std::min(retryDelayMs_ * 2, kMaxRetryDelayMs);
     Finish();
