@@ -207,11 +207,14 @@ TEST_F(PublishCommandTest, KilledAtAnyMomentTheCalendarStillEndsUpHoldingTheList
         // Killed once the server has answered the run's first, second, ...
         // request: most often before the program has read the answer.
         const int killAfter = 1 + round % 4;
-        if (server_.WaitForResponses(answered + killAfter,
-                                     [&program] { return !program->WaitForEnd(0); })) {
+        bool ended = false;
+        if (server_.WaitForResponses(answered + killAfter, [&] {
+                ended = ended || program->WaitForEnd(0);
+                return !ended;
+            })) {
             kills += program->Signal(SIGKILL) ? 1 : 0;
         }
-        ASSERT_TRUE(program->WaitForEnd(90000));
+        ASSERT_TRUE(ended || program->WaitForEnd(90000));
     }
     EXPECT_GE(kills, 8);
 
@@ -219,13 +222,13 @@ TEST_F(PublishCommandTest, KilledAtAnyMomentTheCalendarStillEndsUpHoldingTheList
     ASSERT_TRUE(program->Start({QStringLiteral("--publish"), QStringLiteral("Ana")}));
     ASSERT_TRUE(program->WaitForEnd(90000));
     EXPECT_EQ(program->ExitCode(), 0) << program->Stderr().toStdString();
-    std::set<QString> expected{otherPath};
+    std::set<std::string> expected{otherPath.toStdString()};
     for (const ReadEvent& event : ExportedEvents(listing_)) {
-        expected.insert(PathOf(event.uid));
+        expected.insert(PathOf(event.uid).toStdString());
     }
-    std::set<QString> held;
+    std::set<std::string> held;
     for (const auto& [path, etag] : OnServer()) {
-        held.insert(path);
+        held.insert(path.toStdString());
     }
     EXPECT_EQ(held, expected);
 }
