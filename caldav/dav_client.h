@@ -1,24 +1,26 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <optional>
 
+#include "caldav/dav_xml.h"
 #include "caldav/trusted_certificates.h"
+#include "net/http.h"
 
-class QAuthenticator;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QSslError;
+namespace rolmena::net {
+class HttpClient;
+}
 
-// HTTP requests to one calendar server, answered asynchronously on the
-// thread's event loop: the password given only to that server when it asks
-// (Basic or Digest), certificates checked against the system's authorities
-// or the one the user accepted for it, redirects followed only within it.
+// HTTP requests to one calendar server, on the program's HTTP layer and
+// answered asynchronously on the thread's event loop: the password given only
+// to that server when it asks (Basic or Digest), certificates checked against
+// the system's authorities or the one the user accepted for it, redirects
+// followed only within it, and every answer under the layer's time limits and
+// size caps. A multi-status is read as it arrives, never held whole.
 namespace rolmena::caldav {
 
 struct DavRequest {
@@ -31,31 +33,21 @@ struct DavRequest {
     bool ifNoneMatch = false;  // If-None-Match: *, for a resource that must be new
 };
 
-// Why a request did not get the answer it wanted, by what the program does
-// about it.
-enum class Failure {
-    None,                  // a 2xx answer
-    NoConnection,          // the server could not be reached, or did not answer in time
-    WrongPassword,         // 401 with our user and password
-    Refused,               // 403
-    NotFound,              // 404 or 410
-    PreconditionFailed,    // 412: the resource is not in the state the change expected
-    UntrustedCertificate,  // no authority vouches for it, and the user has not accepted it
-    InvalidCertificate,    // expired, revoked, ...: never offered to the user
-    Redirected,            // to another server, which the password must not reach
-    NotAllowed,            // an address the program does not speak to (http across a network)
-    ServerError,           // 5xx
-    Rejected,              // any other answer
-};
+// Why a request did not get the answer it wanted: the HTTP layer's kinds. A
+// PROPFIND or REPORT answered 2xx with anything but a multi-status is
+// UnexpectedAnswer.
+using Failure = net::Failure;
 
 struct DavReply {
     Failure failure = Failure::None;
     int status = 0;  // the HTTP status, 0 when there was none
-    QByteArray body;
+    // A multi-status answer, as it was read; `ok` false for any other.
+    MultiStatus multistatus;
     QByteArray etag;  // the ETag header
     QUrl url;         // where the answer came from, after redirects
-    QString detail;   // what went wrong, for a message: the address of a redirect, Qt's text
+    QString detail;   // what went wrong, for a message: the address of a redirect, ...
     std::optional<CertificateInfo> certificate;  // for UntrustedCertificate
+    net::Limits limits;                          // those the request ran under
 };
 
 // The Portuguese words for a failure, as the status line and the set-up box
@@ -69,6 +61,8 @@ class DavClient : public QObject {
     // `server`: every request goes to its origin.
     DavClient(const QUrl& server, const QString& user, const QString& password,
               QObject* parent = nullptr);
+    DavClient(const QUrl& server, const QString& user, const QString& password,
+              const net::Limits& limits, QObject* parent = nullptr);
     ~DavClient() override;
 
     const QUrl& Server() const { return server_; }
@@ -78,28 +72,17 @@ class DavClient : public QObject {
     void Send(const DavRequest& request, std::function<void(const DavReply&)> done);
 
     // Requests sent and not yet answered.
-    int Pending() const { return int(pending_.size()); }
+    int Pending() const;
+
+    // What each request runs under: 30 seconds of silence, a minute for the
+    // whole answer, 64 KiB of header, 8 MiB of body (a calendar's listing has
+    // no reason to be larger).
+    static net::Limits DefaultLimits() { return net::Limits{}; }
 
   private:
-    struct InFlight {
-        DavRequest request;
-        std::function<void(const DavReply&)> done;
-        int redirects = 0;
-        bool credentialsGiven = false;
-        std::optional<CertificateInfo> untrusted;
-        bool invalidCertificate = false;
-    };
-
-    void Start(InFlight flight);
-    void Authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
-    void CheckCertificate(QNetworkReply* reply, const QList<QSslError>& errors);
-    void Finish(QNetworkReply* reply);
-
     QUrl server_;
-    QString user_;
-    QString password_;
-    QNetworkAccessManager* network_;
-    QHash<QNetworkReply*, InFlight> pending_;
+    net::Limits limits_;
+    net::HttpClient* http_;
 };
 
 }  // namespace rolmena::caldav

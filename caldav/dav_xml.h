@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The XML that WebDAV (RFC 4918) and CalDAV (RFC 4791) speak: the request
@@ -41,6 +43,25 @@ struct MultiStatus {
     std::vector<DavResource> resources;
 };
 MultiStatus ParseMultiStatus(const QByteArray& body);
+
+// A multi-status read as its bytes arrive, so that the answer itself is never
+// held whole: only what the program keeps of each response.
+class MultiStatusParser {
+  public:
+    MultiStatusParser();
+    ~MultiStatusParser();
+    MultiStatusParser(const MultiStatusParser&) = delete;
+    MultiStatusParser& operator=(const MultiStatusParser&) = delete;
+
+    // False once the bytes so far cannot be a multi-status.
+    bool Feed(QByteArrayView bytes);
+    // The answer, once every byte has been fed.
+    MultiStatus Finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // PROPFIND bodies.
 QByteArray PrincipalQuery();     // current-user-principal

@@ -38,7 +38,7 @@ QUrl AsCollection(QUrl url) {
 // The first href of a property of the first resource, resolved against the
 // answer's address.
 QUrl FirstHref(const DavReply& reply, const char* nameSpace, const char* name) {
-    const MultiStatus answer = ParseMultiStatus(reply.body);
+    const MultiStatus& answer = reply.multistatus;
     for (const DavResource& resource : answer.resources) {
         if (const DavProperty* property = resource.Find(nameSpace, name);
             property != nullptr && !property->hrefs.isEmpty()) {
@@ -51,7 +51,7 @@ QUrl FirstHref(const DavReply& reply, const char* nameSpace, const char* name) {
 std::vector<CalendarInfo> Calendars(const DavReply& reply) {
     const QString calendarType = PropertyName(kCalDavNamespace, "calendar");
     std::vector<CalendarInfo> calendars;
-    for (const DavResource& resource : ParseMultiStatus(reply.body).resources) {
+    for (const DavResource& resource : reply.multistatus.resources) {
         const DavProperty* type = resource.Find(kDavNamespace, "resourcetype");
         if (type == nullptr || !type->children.contains(calendarType)) {
             continue;
@@ -149,7 +149,7 @@ struct Search : std::enable_shared_from_this<Search> {
     void ListHome(const QUrl& home) {
         client.Send(Propfind(home, 1, CalendarListQuery()),
                     [self = shared_from_this(), home](const DavReply& reply) {
-                        if (reply.failure != Failure::None || !ParseMultiStatus(reply.body).ok) {
+                        if (reply.failure != Failure::None || !reply.multistatus.ok) {
                             self->Fail(reply);
                             return;
                         }

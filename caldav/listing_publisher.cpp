@@ -27,7 +27,7 @@ QString Waiting(int count) {
 
 // The getetag of the first resource of a PROPFIND's answer.
 QByteArray EtagOf(const DavReply& reply) {
-    for (const DavResource& resource : ParseMultiStatus(reply.body).resources) {
+    for (const DavResource& resource : reply.multistatus.resources) {
         if (const DavProperty* etag = resource.Find(kDavNamespace, "getetag")) {
             return etag->text.toLatin1();
         }
@@ -39,10 +39,14 @@ DavRequest EtagRequest(const QUrl& url, int depth) {
     return {"PROPFIND", url, EtagQuery(), "application/xml; charset=utf-8", depth, {}, false};
 }
 
-// Failures the next try may not meet: the server was away or broke down.
+// Failures the next try may not meet: the server was away, slow or broke down.
 bool Passing(Failure failure) {
-    return failure == Failure::NoConnection || failure == Failure::ServerError;
+    return net::IsPassing(failure);
 }
+
+const char* kNotKept = "O servidor não guarda os eventos";
+// Said once, apart from every failure an answer names.
+constexpr int kNotKeptTold = 1000;
 
 }  // namespace
 
@@ -119,7 +123,8 @@ void ListingPublisher::DropClient() {
 
 void ListingPublisher::PasswordFound(const QString& password) {
     DropClient();
-    client_ = std::make_unique<DavClient>(setup_.account.server, setup_.account.user, password);
+    client_ = std::make_unique<DavClient>(setup_.account.server, setup_.account.user, password,
+                                          setup_.limits);
     busy_ = false;
     reconciled_ = false;
     refused_.clear();
@@ -187,7 +192,7 @@ QString ListingPublisher::StatusText() const {
     switch (phase_) {
         case PublishPhase::Starting:
         case PublishPhase::Sending:
-            return QStringLiteral("A publicar") + suffix;
+            return QStringLiteral("Publicando") + suffix;
         case PublishPhase::NeedsPassword:
             return QStringLiteral("Falta a senha do servidor de calendário") + suffix;
         case PublishPhase::Published:
@@ -198,7 +203,9 @@ QString ListingPublisher::StatusText() const {
             }
             return QStringLiteral("Publicado");
         case PublishPhase::Offline:
-            return QStringLiteral("Sem ligação ao servidor") + suffix;
+            return DescribeFailure(lastFailure_) + suffix;
+        case PublishPhase::NotKept:
+            return QString::fromUtf8(kNotKept) + suffix;
         case PublishPhase::Stopped:
             return DescribeFailure(lastFailure_) + suffix;
         case PublishPhase::Unpublished:
@@ -283,6 +290,10 @@ void ListingPublisher::Pump() {
         state_.waiting.begin(), state_.waiting.end(),
         [this](const WaitingChange& change) { return !refused_.contains(change.uid); });
     if (next == state_.waiting.end()) {
+        if (!unverified_.empty()) {
+            Verify();
+            return;
+        }
         Done();
         return;
     }
@@ -296,7 +307,7 @@ void ListingPublisher::Reconcile() {
     }
     client_->Send(EtagRequest(setup_.account.calendar, 1), [this](const DavReply& reply) {
         busy_ = false;
-        if (reply.failure != Failure::None || !ParseMultiStatus(reply.body).ok) {
+        if (reply.failure != Failure::None || !reply.multistatus.ok) {
             Failed(reply);
             return;
         }
@@ -310,7 +321,7 @@ void ListingPublisher::Reconcile() {
 void ListingPublisher::ApplyServerListing(const DavReply& reply) {
     const QString collection = PropertyName(kDavNamespace, "collection");
     std::map<QString, QByteArray> onServer;  // decoded path, ETag
-    for (const DavResource& resource : ParseMultiStatus(reply.body).resources) {
+    for (const DavResource& resource : reply.multistatus.resources) {
         const DavProperty* type = resource.Find(kDavNamespace, "resourcetype");
         if (type != nullptr && type->children.contains(collection)) {
             continue;
@@ -328,11 +339,25 @@ void ListingPublisher::ApplyServerListing(const DavReply& reply) {
         }
         if (found->second != it->second.etag) {
             // Changed by someone else: the listing's own version goes back.
+            // An ETag not known yet, or one of an event just written, is
+            // only learnt.
+            if (!it->second.etag.isEmpty() && !unverified_.contains(it->first)) {
+                it->second.fingerprint.clear();
+            }
             it->second.etag = found->second;
-            it->second.fingerprint.clear();
         }
         ++it;
     }
+    // Creations sent in a run that never heard their answer: what the server
+    // kept is this program's, and goes if its entry has gone.
+    for (const QString& uid : state_.intended) {
+        const QString href = DecodedPath(Href(uid));
+        if (const auto found = onServer.find(href);
+            found != onServer.end() && !state_.published.contains(uid)) {
+            state_.published[uid] = {href, found->second, QString()};
+        }
+    }
+    state_.intended.clear();
     // An event at the very address of an entry of the listing is that
     // entry's: published by this program in a run whose record was lost.
     for (const auto& [uid, event] : desired_) {
@@ -379,6 +404,17 @@ void ListingPublisher::Perform(const WaitingChange& change) {
 }
 
 void ListingPublisher::Create(const QString& uid) {
+    if (!state_.intended.contains(uid)) {
+        // Every creation about to go is on the disk before the first one
+        // does: the server may keep one whose answer never reaches us.
+        for (const WaitingChange& change : state_.waiting) {
+            if (change.kind == ChangeKind::Create && !refused_.contains(change.uid)) {
+                state_.intended.insert(change.uid);
+            }
+        }
+        state_.intended.insert(uid);
+        SaveState();
+    }
     const DesiredEvent& event = desired_.at(uid);
     const QUrl href = Href(uid);
     const QString fingerprint = event.fingerprint;
@@ -394,6 +430,8 @@ void ListingPublisher::Create(const QString& uid) {
                       busy_ = false;
                       if (reply.failure == Failure::None) {
                           state_.published[uid] = {DecodedPath(href), reply.etag, fingerprint};
+                          state_.intended.erase(uid);
+                          unverified_.insert(uid);
                           Done(uid, reply.etag.isEmpty());
                           return;
                       }
@@ -425,6 +463,7 @@ void ListingPublisher::Replace(const QString& uid) {
                 PublishedEvent& updated = state_.published[uid];
                 updated.etag = reply.etag;
                 updated.fingerprint = fingerprint;
+                unverified_.insert(uid);
                 Done(uid, reply.etag.isEmpty());
                 return;
             }
@@ -434,6 +473,17 @@ void ListingPublisher::Replace(const QString& uid) {
                 return;
             }
             if (reply.failure == Failure::NotFound) {
+                // Written a moment ago and gone already: the server does not
+                // keep what it takes. Otherwise someone deleted it: it is
+                // created again.
+                if (unverified_.contains(uid)) {
+                    state_.published.erase(uid);
+                    unverified_.erase(uid);
+                    SaveState();
+                    UpdateWaiting();
+                    NotKept();
+                    return;
+                }
                 state_.published.erase(uid);
                 SaveState();
                 UpdateWaiting();
@@ -473,9 +523,18 @@ void ListingPublisher::RefreshEtag(const QString& uid, std::function<void()> the
     client_->Send(EtagRequest(href, 0),
                   [this, uid, href, then = std::move(then)](const DavReply& reply) {
                       busy_ = false;
+                      if (reply.failure == Failure::NotFound && unverified_.contains(uid)) {
+                          state_.published.erase(uid);
+                          unverified_.erase(uid);
+                          SaveState();
+                          UpdateWaiting();
+                          NotKept();
+                          return;
+                      }
                       if (reply.failure == Failure::NotFound) {
                           state_.published.erase(uid);
                       } else if (reply.failure == Failure::None) {
+                          state_.intended.erase(uid);
                           const QByteArray etag = EtagOf(reply);
                           auto found = state_.published.find(uid);
                           if (found == state_.published.end()) {
@@ -503,13 +562,49 @@ void ListingPublisher::Done(const QString& uid, bool etagUnknown) {
     retryDelayMs_ = kFirstRetryDelayMs;
     SaveState();
     UpdateWaiting();
-    if (etagUnknown && state_.published.contains(uid)) {
-        // The server changed what it was given, or does not say: its ETag
-        // is asked for, so that the next reconciliation knows the event.
-        RefreshEtag(uid, [this] { Pump(); });
-        return;
-    }
+    // An ETag the server did not give comes with the reading of the
+    // calendar that follows the changes.
+    static_cast<void>(uid);
+    static_cast<void>(etagUnknown);
     Pump();
+}
+
+void ListingPublisher::Verify() {
+    busy_ = true;
+    client_->Send(EtagRequest(setup_.account.calendar, 1), [this](const DavReply& reply) {
+        busy_ = false;
+        if (reply.failure != Failure::None || !reply.multistatus.ok) {
+            Failed(reply);
+            return;
+        }
+        std::set<QString> onServer;
+        for (const DavResource& resource : reply.multistatus.resources) {
+            onServer.insert(DecodedPath(reply.url.resolved(QUrl(resource.href))));
+        }
+        bool lost = false;
+        for (const QString& uid : unverified_) {
+            lost = lost || !onServer.contains(DecodedPath(Href(uid)));
+        }
+        ApplyServerListing(reply);
+        unverified_.clear();
+        if (lost) {
+            NotKept();
+            return;
+        }
+        Pump();
+    });
+}
+
+void ListingPublisher::NotKept() {
+    unverified_.clear();
+    reconciled_ = false;
+    lastFailure_ = DavReply{};
+    SetPhase(PublishPhase::NotKept);
+    Tell(kNotKeptTold,
+         QString::fromUtf8(kNotKept) + QStringLiteral(": aceita cada um e depois não o tem."));
+    retry_.start(retryDelayMs_);
+    retryDelayMs_ = std::min(retryDelayMs_ * 2, kMaxRetryDelayMs);
+    Finish();
 }
 
 void ListingPublisher::Done() {
@@ -533,6 +628,10 @@ void ListingPublisher::Done() {
 void ListingPublisher::Failed(const DavReply& reply, const QString& uid) {
     lastFailure_ = reply;
     if (Passing(reply.failure)) {
+        // The next try reads the calendar again: what went out before the
+        // failure may or may not be there.
+        reconciled_ = false;
+        unverified_.clear();
         SetPhase(PublishPhase::Offline);
         retry_.start(retryDelayMs_);
         retryDelayMs_ = std::min(retryDelayMs_ * 2, kMaxRetryDelayMs);
@@ -577,10 +676,14 @@ void ListingPublisher::SetPhase(PublishPhase phase) {
 }
 
 void ListingPublisher::Tell(Failure failure, const QString& text) {
-    if (told_.contains(int(failure))) {
+    Tell(int(failure), text);
+}
+
+void ListingPublisher::Tell(int what, const QString& text) {
+    if (told_.contains(what)) {
         return;
     }
-    told_.insert(int(failure));
+    told_.insert(what);
     emit ProblemToTell(text);
 }
 

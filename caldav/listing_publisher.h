@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "caldav/dav_client.h"
@@ -39,7 +40,9 @@ enum class PublishPhase {
     NeedsPassword,  // none in the keyring or in memory: SetPassword
     Sending,
     Published,    // nothing waits
-    Offline,      // the server cannot be reached: tried again later
+    Offline,      // the server cannot be reached, or broke down: tried again later
+    NotKept,      // the server takes events and then does not have them: tried
+                  // again later, less and less often, and said once
     Stopped,      // the server refused (password, access, certificate, ...): said once
     Unpublished,  // what was published is gone, and so is the state file
 };
@@ -57,6 +60,8 @@ class ListingPublisher : public QObject, private ListingObserver {
         PublishAccount account;
         PasswordStore& passwords;
         std::string timeZone;  // the system's, by its tz database name
+        // What each request to the server runs under.
+        net::Limits limits = DavClient::DefaultLimits();
     };
 
     explicit ListingPublisher(Setup setup, QObject* parent = nullptr);
@@ -85,7 +90,7 @@ class ListingPublisher : public QObject, private ListingObserver {
     PublishPhase Phase() const { return phase_; }
     // Changes not yet on the server.
     int WaitingCount() const;
-    // The one line the agenda shows: "Publicado às 20:31", "Sem ligação ao
+    // The one line the agenda shows: "Publicado às 20:31", "Sem conexão com o
     // servidor; 3 alterações por enviar", ...
     QString StatusText() const;
     // What the last failure was, for the command line's message.
@@ -95,8 +100,9 @@ class ListingPublisher : public QObject, private ListingObserver {
     // nothing will be tried before a new change, a retry or a password.
     bool Settled() const;
 
-    // Retrying after the server could not be reached waits this long at first,
-    // twice as long each time after, up to kMaxRetryDelayMs.
+    // Retrying after the server could not be reached, or lost what it was
+    // sent, waits this long at first, twice as long each time after, up to
+    // kMaxRetryDelayMs.
     static constexpr int kFirstRetryDelayMs = 15000;
     static constexpr int kMaxRetryDelayMs = 300000;
 
@@ -142,10 +148,15 @@ class ListingPublisher : public QObject, private ListingObserver {
     void Done(const QString& uid, bool etagUnknown);
     // Nothing is left to send that can be sent.
     void Done();
+    // Reads the calendar again after changes went out: every event written
+    // must be there, and the ETags the server did not give come with it.
+    void Verify();
+    void NotKept();
     // `uid`: the event the failed request was about, if any.
     void Failed(const DavReply& reply, const QString& uid = QString());
     void SetPhase(PublishPhase phase);
     void Tell(Failure failure, const QString& text);
+    void Tell(int what, const QString& text);
     void Finish();
 
     QUrl Href(const QString& uid) const;
@@ -174,6 +185,8 @@ class ListingPublisher : public QObject, private ListingObserver {
     // Changes the server refused outright in this run: not tried again
     // until RetryNow.
     QSet<QString> refused_;
+    // Events written since the calendar was last read.
+    std::set<QString> unverified_;
     std::optional<DateTime> publishedAt_;
     DavReply lastFailure_;
     QSet<int> told_;

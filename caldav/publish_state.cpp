@@ -66,11 +66,16 @@ QByteArray EncodePublishState(const PublishState& state) {
             QJsonObject{{QStringLiteral("uid"), change.uid},
                         {QStringLiteral("change"), QLatin1String(KindName(change.kind))}});
     }
+    QJsonArray intended;
+    for (const QString& uid : state.intended) {
+        intended.append(uid);
+    }
     const QJsonObject root{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("calendar"), state.calendar.toString(QUrl::FullyEncoded)},
         {QStringLiteral("published"), published},
-        {QStringLiteral("waiting"), waiting}};
+        {QStringLiteral("waiting"), waiting},
+        {QStringLiteral("intended"), intended}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -107,6 +112,13 @@ bool DecodePublishState(const QByteArray& bytes, PublishState& state) {
             return false;
         }
         read.waiting.push_back(waiting);
+    }
+    // Files written before creations were recorded ahead have none.
+    for (const QJsonValue& item : root.value(QStringLiteral("intended")).toArray()) {
+        if (!item.isString() || item.toString().isEmpty()) {
+            return false;
+        }
+        read.intended.insert(item.toString());
     }
     state = std::move(read);
     return true;

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct PublishState {
     QUrl calendar;                                // what the events below belong to
     std::map<QString, PublishedEvent> published;  // by UID
     std::vector<WaitingChange> waiting;
+    // Events whose creation was sent and not yet confirmed: written before
+    // the request goes, so that an event the server kept from a run that was
+    // killed before hearing the answer is still known as this program's, and
+    // is taken out when its entry is gone.
+    std::set<QString> intended;
 
     friend bool operator==(const PublishState&, const PublishState&) = default;
 };

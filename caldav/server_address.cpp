@@ -2,23 +2,12 @@
 
 #include <QHostAddress>
 
+#include "net/http_client.h"
+
 namespace rolmena::caldav {
 
-namespace {
-
-int PortOf(const QUrl& url) {
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-}  // namespace
-
 QString Origin(const QUrl& url) {
-    QString host = url.host(QUrl::FullyEncoded).toLower();
-    if (host.contains(QLatin1Char(':'))) {
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    }
-    return url.scheme().toLower() + QStringLiteral("://") + host + QLatin1Char(':') +
-           QString::number(PortOf(url));
+    return net::HttpClient::Origin(url);
 }
 
 bool SameOrigin(const QUrl& a, const QUrl& b) {

@@ -135,6 +135,8 @@ void CalendarPublishing::ShowStatus(const QString& text) {
         window_.statusBar()->addWidget(status_, 1);
     }
     status_->setText(text);
+    // Read by its name, then by what it says now.
+    status_->setAccessibleDescription(text);
 }
 
 }  // namespace rolmena

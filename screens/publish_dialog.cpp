@@ -52,7 +52,7 @@ PublishDialog::PublishDialog(const QString& owner, std::optional<caldav::Publish
         calendarios_->addItem(current_->calendar.toString());
         calendarios_->setCurrentRow(0);
         calendars_.push_back({current_->calendar, current_->calendar.toString()});
-        situacao_->setText(QStringLiteral("A listagem é publicada neste calendário."));
+        ShowSituation(QStringLiteral("A listagem é publicada neste calendário."));
     }
     UpdateButtons();
 }
@@ -141,12 +141,12 @@ void PublishDialog::BuildControls() {
 bool PublishDialog::MakeClient() {
     const auto parsed = caldav::ParseServerAddress(servidor_->text());
     if (const auto* problem = std::get_if<caldav::AddressProblem>(&parsed)) {
-        situacao_->setText(problem->text);
+        ShowSituation(problem->text);
         servidor_->setFocus();
         return false;
     }
     if (usuario_->text().trimmed().isEmpty()) {
-        situacao_->setText(QStringLiteral("Escreva o usuário do servidor."));
+        ShowSituation(QStringLiteral("Escreva o usuário do servidor."));
         usuario_->setFocus();
         return false;
     }
@@ -196,7 +196,7 @@ void PublishDialog::ShowCalendars(const caldav::Discovery& found, const QUrl& se
     if (selected >= 0) {
         calendarios_->setCurrentRow(selected);
     }
-    situacao_->setText(calendars_.empty()
+    ShowSituation(calendars_.empty()
                            ? QStringLiteral("Nenhum calendário de eventos no servidor: crie um.")
                            : QStringLiteral("Escolha o calendário, ou crie um."));
     UpdateButtons();
@@ -295,13 +295,20 @@ void PublishDialog::ShowFailure(const caldav::DavReply& reply, const std::functi
             return;
         }
     }
-    situacao_->setText(caldav::DescribeFailure(reply) + QLatin1Char('.'));
+    ShowSituation(caldav::DescribeFailure(reply) + QLatin1Char('.'));
+}
+
+void PublishDialog::ShowSituation(const QString& text) {
+    situacao_->setText(text);
+    // A screen reader reads the line by its name, "Situação", and then what
+    // it says now.
+    situacao_->setAccessibleDescription(text);
 }
 
 void PublishDialog::SetBusy(bool busy, const QString& saying) {
     busy_ = busy;
     if (busy) {
-        situacao_->setText(saying);
+        ShowSituation(saying);
     }
     UpdateButtons();
 }

@@ -58,6 +58,8 @@ class PublishDialog : public QDialog {
     // the user, and `retry` runs once it is accepted.
     void ShowFailure(const caldav::DavReply& reply, const std::function<void()>& retry);
     void SetBusy(bool busy, const QString& saying = QString());
+    // The status line, seen and heard.
+    void ShowSituation(const QString& text);
     void UpdateButtons();
     std::optional<QUrl> ChosenCalendar() const;
 

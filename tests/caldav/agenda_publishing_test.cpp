@@ -1,6 +1,7 @@
 // The agenda publishing its listing as the user adds and deletes entries,
 // through the real screens, to a real server.
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,6 +63,12 @@ TEST_F(AgendaPublishingTest, EntriesAddedAndDeletedReachTheCalendarAndTheFootSay
     ASSERT_TRUE(QTest::qWaitFor([this] { return Status() == "Publicado às 14:07"; }, 60000))
         << Status().toStdString();
     EXPECT_EQ(Resources(server_, kAna, QStringLiteral("/ana/rolmena-ana/")).size(), 1u);
+    // A screen reader hears the line by its name, then what it says now.
+    QAccessibleInterface* line =
+        QAccessible::queryAccessibleInterface(agenda()->findChild<QLabel*>("publicacao"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(QAccessible::Name), "Publicação no servidor de calendário");
+    EXPECT_EQ(line->text(QAccessible::Description), "Publicado às 14:07");
 
     ClickItem(Control<QAbstractItemView>(agenda(), "listagem"), 0);
     Click(Button(agenda(), "Apagar"));

@@ -156,7 +156,8 @@ TEST(PublishStateTest, TheFileKeepsWhatWasPublishedAndWhatWaits) {
     const PublishState state{
         calendar,
         {{"a@rolmena", {"/ana/rolmena-ana/a@rolmena.ics", "\"e1\"", "f1"}}},
-        {{"a@rolmena", ChangeKind::Replace}, {"b@rolmena", ChangeKind::Create}}};
+        {{"a@rolmena", ChangeKind::Replace}, {"b@rolmena", ChangeKind::Create}},
+        {"b@rolmena"}};
     const auto file = PublishStateFile(temp.Path(), "Ana");
     EXPECT_EQ(file.filename(), "Ana.caldav");
     SavePublishState(file, state);

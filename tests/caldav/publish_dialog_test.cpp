@@ -165,5 +165,29 @@ TEST_F(PublishDialogTest, EveryControlHasANameForScreenReaders) {
     }
 }
 
+TEST_F(PublishDialogTest, AScreenReaderHearsWhatTheStatusLineSaysNow) {
+    PublishDialog dialog(QStringLiteral("Ana"), std::nullopt, dialogs_, passwords_);
+    dialog.show();
+    QLabel* line = Find<QLabel>(dialog, "situacao");
+    const auto heard = [line] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(line);
+        return accessible == nullptr ? QStringList()
+                                     : QStringList{accessible->text(QAccessible::Name),
+                                                   accessible->text(QAccessible::Description)};
+    };
+    Find<QLineEdit>(dialog, "servidor")->setText(QStringLiteral("http://cal.example.org"));
+    Find<QLineEdit>(dialog, "usuario")->setText(QStringLiteral("ana"));
+    Click(dialog, "procurar");
+    EXPECT_EQ(heard(), QStringList({"Situação", line->text()}));
+    EXPECT_TRUE(line->text().startsWith("Sem https"));
+
+    // The server's answer replaces it, for the ear as for the eye.
+    Find<QLineEdit>(dialog, "servidor")->setText(server_.Url().toString());
+    dialogs_.QueueAnswer(Answer::No);
+    Click(dialog, "procurar");
+    ASSERT_TRUE(Idle(dialog));
+    EXPECT_EQ(heard(), QStringList({"Situação", "O certificado do servidor não foi aceito."}));
+}
+
 }  // namespace
 }  // namespace rolmena::testing

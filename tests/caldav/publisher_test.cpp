@@ -190,7 +190,7 @@ TEST_F(PublisherTest, ChangesWaitWhileTheServerIsAwayAndGoOutAfterARestart) {
     ASSERT_TRUE(listing_.Delete(RowOn(3, 27)));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(publisher_->Phase(), PublishPhase::Offline);
-    EXPECT_EQ(publisher_->StatusText(), "Sem ligação ao servidor; 3 alterações por enviar");
+    EXPECT_EQ(publisher_->StatusText(), "Sem conexão com o servidor; 3 alterações por enviar");
     // Kept in the data directory for the next run.
     const caldav::LoadedState kept =
         caldav::LoadPublishState(data_ / "Ana.caldav", Account().calendar);

@@ -162,6 +162,23 @@ QString RadicaleServer::Log() {
     return log_;
 }
 
+int RadicaleServer::Responses() {
+    return int(Log().count(QStringLiteral(" response status for ")));
+}
+
+bool RadicaleServer::WaitForResponses(int count, const std::function<bool()>& waiting,
+                                      int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (Responses() < count) {
+        if (!waiting() || deadline.hasExpired()) {
+            return false;
+        }
+        // A little at a time, so that `waiting` is asked again.
+        process_.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 50)));
+    }
+    return true;
+}
+
 QUrl RadicaleServer::Url(const QString& path) const {
     return QUrl(QStringLiteral("https://127.0.0.1:") + QString::number(port_) + path);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ class RadicaleServer {
     const std::filesystem::path& Certificate() const { return certificate_; }
     // What it has said on stderr so far, each request's answer among it.
     QString Log();
+    // The requests it has answered so far.
+    int Responses();
+    // Waits until it has answered `count` requests, while `waiting` says
+    // so; false when it stops waiting or `milliseconds` pass first.
+    bool WaitForResponses(int count, const std::function<bool()>& waiting,
+                          int milliseconds = 60000);
 
   private:
     std::filesystem::path directory_;
