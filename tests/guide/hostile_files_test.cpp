@@ -168,6 +168,9 @@ TEST_F(HostileFilesTest, StopsAtWhatWouldCostTooMuch) {
     for (int level = 0; level < 1000; ++level) {
         deep += "<a>\n";
     }
+    for (int level = 0; level < 1000; ++level) {
+        deep += "</a>";
+    }
     const std::string tooLong =
         "há um nome, atributo ou comentário com mais de 1 MB, longo demais para um guia; a "
         "leitura foi interrompida.";
