@@ -63,8 +63,8 @@ enum ExtraKind : std::uint8_t {
 // The parts the format names, by their number in a credit's kind byte; 0 is
 // any other, whose name follows.
 constexpr std::array<std::string_view, 11> kRoles = {
-    "",         "director", "actor",       "writer", "adapter", "producer",
-    "composer", "editor",   "presenter",   "commentator", "guest",
+    "",         "director", "actor",     "writer",      "adapter", "producer",
+    "composer", "editor",   "presenter", "commentator", "guest",
 };
 
 void PutNumber(std::string& packed, std::uint64_t value) {
@@ -377,8 +377,12 @@ std::uint32_t Guide::KeepExtras(const NewProgramme& programme, bool episodeOnScr
         PutText(packed, programme.date);
     }
     for (const Rating& rating : programme.ratings) {
+        // A guide rates nearly all its programmes under one system.
+        if (rating.system != texts_.Text(lastRatingSystem_)) {
+            lastRatingSystem_ = texts_.Intern(rating.system);
+        }
         packed += static_cast<char>(kExtraRating);
-        PutId(packed, texts_.Intern(rating.system));
+        PutId(packed, lastRatingSystem_);
         PutText(packed, rating.value);
     }
     for (const std::string_view stars : programme.starRatings) {
@@ -387,8 +391,8 @@ std::uint32_t Guide::KeepExtras(const NewProgramme& programme, bool episodeOnScr
     }
     if (programme.length) {
         packed += static_cast<char>(kExtraLength);
-        PutNumber(packed, static_cast<std::uint64_t>(std::max<std::int64_t>(
-                              programme.length->count(), 0)));
+        PutNumber(packed,
+                  static_cast<std::uint64_t>(std::max<std::int64_t>(programme.length->count(), 0)));
     }
     if (!programme.episodeOnScreen.empty() && !episodeOnScreenKept) {
         packed += static_cast<char>(kExtraEpisodeOnScreen);

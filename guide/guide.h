@@ -225,6 +225,7 @@ class Guide {
     StringPool texts_;
     ByteBlocks extras_;
     std::string packing_;  // a programme's extras while they are packed
+    TextId lastRatingSystem_ = kNoText;
     std::vector<std::vector<std::uint32_t>> byChannel_;
     // Per channel: whether its list has fallen out of order since the last
     // Settle, whether it has changed since then, and how far its stops are

@@ -373,8 +373,8 @@ std::vector<std::string> GuideReport::ProblemLines(const std::filesystem::path& 
     }
     for (const Skipped& skipped : skipped) {
         if (skipped.problem) {
-            lines.push_back(Quoted(file) + ", linha " + PortugueseNumber(skipped.firstLine) +
-                            ": " + skipped.reason +
+            lines.push_back(Quoted(file) + ", linha " + PortugueseNumber(skipped.firstLine) + ": " +
+                            skipped.reason +
                             (skipped.count > 1 ? " (" + PortugueseNumber(skipped.count) +
                                                      " vezes, a primeira nesta linha)."
                                                : "."));
@@ -389,8 +389,8 @@ class GuideReader::Parser {
         try {
             source_.emplace(file_, limits);
         } catch (const OpenFailure& failure) {
-            failure_ = "Não foi possível abrir o arquivo " + Quoted(file_) + ": " + failure.what() +
-                       ".";
+            failure_ =
+                "Não foi possível abrir o arquivo " + Quoted(file_) + ": " + failure.what() + ".";
             failureReason_ = std::string("não foi possível abrir o arquivo: ") + failure.what();
             done_ = true;
         }
@@ -778,8 +778,8 @@ void GuideReader::Parser::StartChannel(const XML_Char** attributes) {
     displayNames_.clear();
     displayNamesRoom_ = Guide::kMostDisplayNames;
     if (const std::optional<std::size_t> known = guide_.FindChannel(channelId_)) {
-        displayNamesRoom_ -= std::min(displayNamesRoom_,
-                                      guide_.Channels()[*known].displayNames.size());
+        displayNamesRoom_ -=
+            std::min(displayNamesRoom_, guide_.Channels()[*known].displayNames.size());
     }
 }
 
@@ -834,9 +834,10 @@ void GuideReader::Parser::StartProgrammeField(const XML_Char* name, const XML_Ch
             if (std::strcmp(name, "length") == 0 && !length_) {
                 const XML_Char* units = Attribute(attributes, "units");
                 const std::string_view unit = units != nullptr ? units : "";
-                secondsPerUnit_ = unit == "seconds" ? 1 : unit == "minutes" ? 60
-                                                      : unit == "hours"     ? 3600
-                                                                            : 0;
+                secondsPerUnit_ = unit == "seconds"   ? 1
+                                  : unit == "minutes" ? 60
+                                  : unit == "hours"   ? 3600
+                                                      : 0;
                 if (secondsPerUnit_ != 0) {
                     field_ = Field::Length;
                 }

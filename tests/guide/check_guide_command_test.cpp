@@ -159,8 +159,8 @@ TEST_F(CheckGuideCommandTest, RefusesWhatIsNoRegularFileAtOnce) {
 TEST_F(CheckGuideCommandTest, WritesItsNumbersAsPortugueseDoes) {
     std::string body;
     for (int at = 0; at < 1234; ++at) {
-        body += "<programme channel=\"a\" start=\"20240101100000\"><title>P" +
-                std::to_string(at) + "</title></programme>\n";
+        body += "<programme channel=\"a\" start=\"20240101100000\"><title>P" + std::to_string(at) +
+                "</title></programme>\n";
     }
     for (int at = 0; at < 1001; ++at) {
         body += "<programme channel=\"a\" start=\"20240101100000\"/>\n";
@@ -239,8 +239,9 @@ MeasuredRun RunMeasured(const std::filesystem::path& home, const std::filesystem
 // kept whole).
 TEST_F(CheckGuideCommandTest, NeedsNoMoreMemoryThanAboutTheFileItself) {
     constexpr std::uint64_t kProgramItself = std::uint64_t{64} << 20;
-    const std::string start = "<?xml version=\"1.0\"?>\n<tv>\n<programme channel=\"a\" "
-                              "start=\"20240101100000\"><title>Antes</title></programme>\n";
+    const std::string start =
+        "<?xml version=\"1.0\"?>\n<tv>\n<programme channel=\"a\" "
+        "start=\"20240101100000\"><title>Antes</title></programme>\n";
     // Written a megabyte at a time, so that this process stays small.
     const auto repeated = [](std::ofstream& out, std::string_view piece, std::size_t times) {
         const std::size_t perMegabyte = (std::size_t{1} << 20) / piece.size();

@@ -58,8 +58,8 @@ TEST_F(GuideReaderTest, ReadsTheXmltvProjectsSampleFile) {
     EXPECT_EQ(programme.description, "Blah Blah Blah.");
     EXPECT_EQ(programme.episode, "T3 E10");
     EXPECT_TRUE(programme.categories.empty());
-    EXPECT_EQ(programme.credits, (std::vector<guide::Credit>{
-                                     {"director", "blah"}, {"actor", "a"}, {"actor", "b"}}));
+    EXPECT_EQ(programme.credits,
+              (std::vector<guide::Credit>{{"director", "blah"}, {"actor", "a"}, {"actor", "b"}}));
     EXPECT_EQ(programme.date, "19901011");
     EXPECT_EQ(programme.ratings, (std::vector<guide::Rating>{{"MPAA", "PG"}}));
     EXPECT_EQ(programme.starRatings, std::vector<std::string_view>{"3/3"});
@@ -103,9 +103,9 @@ TEST_F(GuideReaderTest, KeepsWhatEachProgrammeCarries) {
     // The parts as the file names them, in its order; an actor's picture is
     // not part of the name, and an empty credit is none.
     EXPECT_EQ(film.credits, (std::vector<guide::Credit>{{"director", "Ana Lima"},
-                                                       {"actor", "Rita Sousa"},
-                                                       {"narrator", "Voz Nova"},
-                                                       {"presenter", "Nuno Costa"}}));
+                                                        {"actor", "Rita Sousa"},
+                                                        {"narrator", "Voz Nova"},
+                                                        {"presenter", "Nuno Costa"}}));
     EXPECT_EQ(film.date, "2019");
     EXPECT_EQ(film.length, std::chrono::minutes(120));
     EXPECT_EQ(film.episode, "T2 E5");
@@ -567,8 +567,7 @@ TEST_F(GuideReaderTest, SaysWhatIsWrongWithTheXmlInPortuguese) {
         const char* xml;
         const char* problem;
     } cases[] = {
-        {"<tv><channel id=\"a\" id=\"b\"/></tv>",
-         "um elemento tem o mesmo atributo duas vezes."},
+        {"<tv><channel id=\"a\" id=\"b\"/></tv>", "um elemento tem o mesmo atributo duas vezes."},
         {"<tv><programme channel=\"a\" start=\"20240101100000\"><title>&#1;</title></programme>"
          "</tv>",
          "uma referência de caractere (&#...;) indica um caractere que o XML não permite."},
@@ -590,9 +589,9 @@ TEST_F(GuideReaderTest, SaysWhatIsWrongWithTheXmlInPortuguese) {
         SCOPED_TRACE(c.xml);
         const std::filesystem::path file = Write("guia.xml", c.xml);
         const GuideRead read = ReadGuideFile(file);
-        EXPECT_EQ(read.report.failure.value_or(""),
-                  "\"" + file.string() + "\", linha " +
-                      std::to_string(read.report.failureLine) + ": " + c.problem);
+        EXPECT_EQ(read.report.failure.value_or(""), "\"" + file.string() + "\", linha " +
+                                                        std::to_string(read.report.failureLine) +
+                                                        ": " + c.problem);
         // The same without the file, the line and the period, for a sentence
         // of another's.
         EXPECT_EQ(read.report.failureReason + ".", c.problem);
@@ -613,8 +612,12 @@ TEST_F(GuideReaderTest, SaysWhatIsWrongWithTheXmlInPortuguese) {
 
 TEST_F(GuideReaderTest, WritesNumbersAsPortugueseDoes) {
     for (const auto& [number, text] : std::vector<std::pair<std::uint64_t, std::string>>{
-             {0, "0"}, {999, "999"}, {1000, "1.000"}, {123456, "123.456"},
-             {1234567, "1.234.567"}, {18446744073709551615u, "18.446.744.073.709.551.615"}}) {
+             {0, "0"},
+             {999, "999"},
+             {1000, "1.000"},
+             {123456, "123.456"},
+             {1234567, "1.234.567"},
+             {18446744073709551615u, "18.446.744.073.709.551.615"}}) {
         EXPECT_EQ(guide::PortugueseNumber(number), text);
     }
     // Lines and counts past a thousand, in a file that stops after 1,234

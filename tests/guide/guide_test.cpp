@@ -31,8 +31,8 @@ TEST(GuideTest, FindsAProgrammeByNumberOnlyWhenTheGuideHasIt) {
     EXPECT_EQ(guide.Text(guide.FindRecord(1)->title), "Novela");
     ASSERT_TRUE(guide.FindProgramme(0).has_value());
     EXPECT_EQ(guide.FindProgramme(0)->title, "Jornal");
-    for (const std::size_t missing : {std::size_t{2}, std::size_t{40000},
-                                      std::numeric_limits<std::size_t>::max()}) {
+    for (const std::size_t missing :
+         {std::size_t{2}, std::size_t{40000}, std::numeric_limits<std::size_t>::max()}) {
         SCOPED_TRACE(missing);
         EXPECT_EQ(guide.FindRecord(missing), nullptr);
         EXPECT_FALSE(guide.FindProgramme(missing).has_value());

@@ -190,17 +190,18 @@ TEST_F(HostileFilesTest, StopsAtWhatWouldCostTooMuch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::filesystem::path file = Write(
-            "guia.xml", GuideXml("<programme channel=\"a\" start=\"20240101100000\">"
-                                 "<title>Antes</title></programme>\n" +
-                                 c.hostile + "<programme channel=\"a\" "
-                                             "start=\"20240101110000\"><title>Depois</title>"
-                                             "</programme>\n"));
+        const std::filesystem::path file =
+            Write("guia.xml", GuideXml("<programme channel=\"a\" start=\"20240101100000\">"
+                                       "<title>Antes</title></programme>\n" +
+                                       c.hostile +
+                                       "<programme channel=\"a\" "
+                                       "start=\"20240101110000\"><title>Depois</title>"
+                                       "</programme>\n"));
         const GuideRead read = ReadGuideFile(file);
         EXPECT_EQ(read.report.status, ReadStatus::WithProblems);
-        EXPECT_EQ(read.report.failure.value_or(""), "\"" + file.string() + "\", linha " +
-                                                        std::to_string(c.line + 3) + ": " +
-                                                        c.problem);
+        EXPECT_EQ(
+            read.report.failure.value_or(""),
+            "\"" + file.string() + "\", linha " + std::to_string(c.line + 3) + ": " + c.problem);
         ASSERT_EQ(read.guide.ProgrammeCount(), 1u);
         EXPECT_EQ(read.guide.ProgrammeAt(0).title, "Antes");
     }
