@@ -795,7 +795,7 @@ void GuideReader::Parser::StartProgrammeField(const XML_Char* name, const XML_Ch
         case 's':
             if (std::strcmp(name, "sub-title") == 0) {
                 field_ = Field::SubTitle;
-            } else if (std::strcmp(name, "star-rating") == 0) {
+            } else if (std::strcmp(name, "star-rating") == 0 && starSpans_.size() < kMostRatings) {
                 group_ = Group::StarRating;
             }
             break;
@@ -824,7 +824,7 @@ void GuideReader::Parser::StartProgrammeField(const XML_Char* name, const XML_Ch
             }
             break;
         case 'r':
-            if (std::strcmp(name, "rating") == 0) {
+            if (std::strcmp(name, "rating") == 0 && ratingSpans_.size() < kMostRatings) {
                 group_ = Group::Rating;
                 const XML_Char* system = Attribute(attributes, "system");
                 ratingSystem_ = KeepExtraText(system != nullptr ? system : "");
@@ -922,15 +922,11 @@ void GuideReader::Parser::EndExtra() {
             break;
         case Field::RatingValue:
             groupValueTaken_ = true;
-            if (ratingSpans_.size() < kMostRatings) {
-                ratingSpans_.emplace_back(ratingSystem_, KeepExtraText(text_));
-            }
+            ratingSpans_.emplace_back(ratingSystem_, KeepExtraText(text_));
             break;
         case Field::StarRating:
             groupValueTaken_ = true;
-            if (starSpans_.size() < kMostRatings) {
-                starSpans_.push_back(KeepExtraText(text_));
-            }
+            starSpans_.push_back(KeepExtraText(text_));
             break;
         case Field::Length:
             length_ = LengthIn(text_, secondsPerUnit_);

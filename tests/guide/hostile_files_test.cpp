@@ -141,22 +141,35 @@ TEST_F(HostileFilesTest, StopsAGzipBomb) {
         "o guia passa do tamanho máximo que o programa lê; a leitura foi interrompida."));
 }
 
-TEST_F(HostileFilesTest, KeepsHugeTextsWithinBounds) {
+TEST_F(HostileFilesTest, KeepsHugeTextsAndLongListsWithinBounds) {
     const std::string longTitle(std::size_t{4} << 20, 'x');
-    const GuideRead read = ReadGuideFile(Write(
-        "guia.xml", GuideXml("<programme channel=\"a\" start=\"20240101100000\"><title>" +
-                             longTitle + "</title><desc>" + longTitle + "</desc><credits><actor>" +
-                             longTitle + "</actor></credits><date>" + longTitle +
-                             "</date></programme>\n<programme channel=\"a\" "
-                             "start=\"20240101110000\"><title>Ação</title></programme>")));
+    std::string lists;
+    for (int at = 0; at < 1000; ++at) {
+        lists += "<credits><actor>Ator " + std::to_string(at) + "</actor></credits>" +
+                 "<rating system=\"S" + std::to_string(at) + "\"><value>" + std::to_string(at) +
+                 "</value></rating><star-rating><value>" + std::to_string(at) +
+                 "/5</value></star-rating><category>C" + std::to_string(at) + "</category>";
+    }
+    const GuideRead read = ReadGuideFile(
+        Write("guia.xml",
+              GuideXml("<programme channel=\"a\" start=\"20240101100000\"><title>" + longTitle +
+                       "</title><desc>" + longTitle + "</desc><credits><actor>" + longTitle +
+                       "</actor></credits><date>" + longTitle + "</date>" + lists +
+                       "</programme>\n<programme channel=\"a\" "
+                       "start=\"20240101110000\"><title>Ação</title></programme>")));
     EXPECT_EQ(read.report.status, ReadStatus::Clean) << read.report.failure.value_or("");
     ASSERT_EQ(read.guide.ProgrammeCount(), 2u);
     const guide::Programme first = read.guide.ProgrammeAt(0);
     EXPECT_EQ(first.title.size(), 1024u);
     EXPECT_EQ(first.description.size(), 16u * 1024u);
-    ASSERT_EQ(first.credits.size(), 1u);
+    ASSERT_EQ(first.credits.size(), 64u);
     EXPECT_EQ(first.credits[0].name.size(), 1024u);
+    EXPECT_EQ(first.credits[63].name, "Ator 62");
     EXPECT_EQ(first.date.size(), 1024u);
+    ASSERT_EQ(first.ratings.size(), 8u);
+    EXPECT_EQ(first.ratings[7], (guide::Rating{"S7", "7"}));
+    EXPECT_EQ(first.starRatings.size(), 8u);
+    EXPECT_EQ(first.categories.size(), 64u);
     EXPECT_EQ(read.guide.ProgrammeAt(1).title, "Ação");
 }
 
