@@ -47,8 +47,10 @@ bool IsDigit(char c) {
 
 // A programme's extras are a run of entries, each a byte of kind (and, for a
 // credit, the part in its upper half), then what it holds; texts are written
-// as their length and bytes, or by their number where they repeat (names,
-// parts, rating systems). A 0 ends the run.
+// as their length and bytes, or by their number in the guide's texts where
+// nearly every programme repeats them (rating systems, parts the format does
+// not name). Names are written out: looking each one up in the table of
+// texts costs a tenth of the reading, for a few bytes each. A 0 ends the run.
 enum ExtraKind : std::uint8_t {
     kExtrasEnd = 0,
     kExtraCredit,
@@ -370,7 +372,7 @@ std::uint32_t Guide::KeepExtras(const NewProgramme& programme, bool episodeOnScr
             packed += static_cast<char>(kExtraCredit);
             PutId(packed, texts_.Intern(credit.role));
         }
-        PutId(packed, texts_.Intern(credit.name));
+        PutText(packed, credit.name);
     }
     if (!programme.date.empty()) {
         packed += static_cast<char>(kExtraDate);
@@ -427,7 +429,7 @@ void Guide::ReadExtras(const ProgrammeRecord& record, Programme& programme) cons
                 const std::size_t role = kind >> 4;
                 const std::string_view roleName =
                     role != 0 && role < kRoles.size() ? kRoles[role] : texts_.Text(TakeId(at));
-                programme.credits.push_back(Credit{roleName, texts_.Text(TakeId(at))});
+                programme.credits.push_back(Credit{roleName, TakeText(at)});
                 break;
             }
             case kExtraDate:

@@ -67,9 +67,9 @@ struct ProgrammeRecord {
     std::uint16_t categoryCount = 0;
     StopKind stopKind = StopKind::Unknown;
     std::uint8_t marks = 0;  // ProgrammeMark bits
-    // What few programmes carry (credits, ratings, date, length, the episode
-    // numbers as written), packed in the guide's extras: its place + 1, or 0
-    // when there is none.
+    // What is shown only of the programme chosen (credits, ratings, date,
+    // length, the episode numbers as written), packed in the guide's extras:
+    // its place + 1, or 0 when there is none.
     std::uint32_t extras = 0;
 };
 

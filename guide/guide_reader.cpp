@@ -558,7 +558,8 @@ class GuideReader::Parser {
     std::string xmltvNsEpisode_;
     std::string episode_;
 
-    // What few programmes carry, their texts one after another.
+    // The programme's extras (credits, ratings, ...), their texts one after
+    // another.
     Group group_ = Group::None;
     std::string extraText_;
     std::string creditRole_;
