@@ -45,7 +45,7 @@ SortedTextList UsersCatalogue() {
 void PrintChannels(const guide::Guide& guide) {
     const SortedTextList catalogue = UsersCatalogue();
     const guide::CatalogueMatcher matcher(catalogue.Items());
-    std::printf("Canais: %zu\n", guide.Channels().size());
+    std::printf("Canais: %s\n", guide::PortugueseNumber(guide.Channels().size()).c_str());
     for (const guide::Channel& channel : guide.Channels()) {
         std::string names;
         for (const std::string& name : channel.displayNames) {
@@ -61,7 +61,7 @@ void PrintChannels(const guide::Guide& guide) {
 }
 
 void PrintProgrammes(const guide::Guide& guide) {
-    std::printf("Programas: %zu\n", guide.ProgrammeCount());
+    std::printf("Programas: %s\n", guide::PortugueseNumber(guide.ProgrammeCount()).c_str());
     if (guide.ProgrammeCount() == 0) {
         return;
     }
@@ -92,9 +92,9 @@ int CheckGuideFromCommandLine(const std::vector<std::string>& arguments) {
     if (!read.report.skipped.empty()) {
         std::printf("Deixados de fora:\n");
         for (const guide::Skipped& skipped : read.report.skipped) {
-            std::printf("  linha %llu: %s (%zu ao todo)\n",
-                        static_cast<unsigned long long>(skipped.firstLine), skipped.reason.c_str(),
-                        skipped.count);
+            std::printf("  linha %s: %s (%s ao todo)\n",
+                        guide::PortugueseNumber(skipped.firstLine).c_str(), skipped.reason.c_str(),
+                        guide::PortugueseNumber(skipped.count).c_str());
         }
     }
     if (read.report.failure) {

@@ -61,7 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 kept.find('"') != std::string::npos) {
                 __builtin_trap();
             }
+            // What the programme carries unpacks to what the reader keeps:
+            // no empty name or value.
+            const rolmena::guide::Programme programme = guide.ProgrammeAt(list[at]);
+            for (const rolmena::guide::Credit& credit : programme.credits) {
+                if (credit.name.empty()) {
+                    __builtin_trap();
+                }
+            }
+            for (const rolmena::guide::Rating& rating : programme.ratings) {
+                if (rating.value.empty()) {
+                    __builtin_trap();
+                }
+            }
         }
+    }
+    if (guide.FindRecord(guide.ProgrammeCount()) != nullptr) {
+        __builtin_trap();
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -126,6 +127,43 @@ class BlockVector {
   private:
     T* Block(std::size_t index) const {
         return std::launder(static_cast<T*>(blocks_[index >> kBlockShift].get()));
+    }
+
+    std::vector<PopulatedBlock> blocks_;
+    std::size_t size_ = 0;
+};
+
+// Runs of bytes one after another in blocks of 2 MiB that never move, each
+// found by its place: a run never straddles two blocks, so it reads as one
+// piece of memory for the blocks' life.
+class ByteBlocks {
+  public:
+    static constexpr std::size_t kBlock = kHugePage;
+
+    // Copies `size` bytes, at most kBlock, and gives their place.
+    std::size_t Append(const char* bytes, std::size_t size) {
+        if (size > kBlock - (size_ & (kBlock - 1)) || (size_ & (kBlock - 1)) == 0) {
+            // What is left of the last block stays unused.
+            size_ = blocks_.size() * kBlock;
+            blocks_.push_back(AllocatePopulated(kBlock, !blocks_.empty()));
+        }
+        const std::size_t place = size_;
+        std::memcpy(At(place), bytes, size);
+        size_ += size;
+        return place;
+    }
+    const char* At(std::size_t place) const {
+        return static_cast<const char*>(blocks_[place / kBlock].get()) + place % kBlock;
+    }
+    // The place the next run would start at, when it fits the last block.
+    std::size_t size() const { return size_; }
+    std::size_t BytesHeld() const {
+        return blocks_.size() * kBlock + blocks_.capacity() * sizeof(blocks_[0]);
+    }
+
+  private:
+    char* At(std::size_t place) {
+        return static_cast<char*>(blocks_[place / kBlock].get()) + place % kBlock;
     }
 
     std::vector<PopulatedBlock> blocks_;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+
+#include "core/file_error.h"
+#include "core/file_error_text.h"
 
 namespace rolmena::guide {
 
@@ -14,21 +16,59 @@ namespace {
 
 constexpr std::size_t kInputSize = 128 * 1024;
 
+OpenFailure SystemFailure(const std::filesystem::path& file, int error) {
+    return OpenFailure(FileProblemText(FileError::FromSystem(file, FileAccess::Read, error)));
+}
+
+// Why a file of this kind is not read; nothing for a regular file.
+const char* NotRegular(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISDIR(mode)) {
+        return "é uma pasta, não um arquivo";
+    }
+    if (S_ISFIFO(mode)) {
+        return "é um pipe nomeado (FIFO), não um arquivo comum";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "é um dispositivo, não um arquivo comum";
+    }
+    if (S_ISSOCK(mode)) {
+        return "é um socket, não um arquivo comum";
+    }
+    return "não é um arquivo comum";
+}
+
 }  // namespace
 
 ByteSource::ByteSource(const std::filesystem::path& file, ReadLimits limits) : limits_(limits) {
-    descriptor_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        throw std::system_error(errno, std::generic_category());
-    }
+    // Looked at before opening, since opening a device may do something of
+    // its own; and again once open, for whatever took the name between the
+    // two. Opening never waits: a FIFO with nobody at its other end would
+    // block the open for ever.
     struct stat status {};
-    if (::fstat(descriptor_, &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            ::close(descriptor_);
-            throw std::system_error(EISDIR, std::generic_category());
-        }
-        fileSize_ = static_cast<std::uint64_t>(status.st_size);
+    if (::stat(file.c_str(), &status) != 0) {
+        throw SystemFailure(file, errno);
     }
+    if (const char* reason = NotRegular(status.st_mode)) {
+        throw OpenFailure(reason);
+    }
+    descriptor_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor_ < 0) {
+        throw SystemFailure(file, errno);
+    }
+    if (::fstat(descriptor_, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor_);
+        throw SystemFailure(file, error);
+    }
+    if (const char* reason = NotRegular(status.st_mode)) {
+        ::close(descriptor_);
+        throw OpenFailure(reason);
+    }
+    ::fcntl(descriptor_, F_SETFL, ::fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
+    fileSize_ = static_cast<std::uint64_t>(status.st_size);
     ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     // The first two bytes tell a gzip file; they are kept for whichever
@@ -45,7 +85,7 @@ ByteSource::ByteSource(const std::filesystem::path& file, ReadLimits limits) : l
         // 15 + 16: gzip framing only, with the largest window.
         if (inflateInit2(&zlib_, 15 + 16) != Z_OK) {
             ::close(descriptor_);
-            throw std::system_error(ENOMEM, std::generic_category());
+            throw OpenFailure("falta memória para descompactá-lo");
         }
         zlibOpen_ = true;
         zlib_.next_in = reinterpret_cast<Bytef*>(input_.data());

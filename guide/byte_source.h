@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <zlib.h>
@@ -21,9 +22,18 @@ struct ReadLimits {
     std::uint64_t expansionCheckedFrom = std::uint64_t{4} << 20;
 };
 
+// A guide file that cannot be opened; what() says why in Portuguese, to
+// follow a colon: "o arquivo não existe", "é uma pasta, não um arquivo".
+class OpenFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // The bytes of a guide file as they stream from the disk: a gzip file
 // (recognised by its first bytes, whatever its name) through zlib, any other
-// file as it is. Never holds more than one read's worth.
+// file as it is. Never holds more than one read's worth. Only a regular file
+// is read (a symbolic link to one too): a FIFO with nobody writing, a device
+// or a folder is refused at once, without waiting.
 class ByteSource {
   public:
     enum class Failure {
@@ -35,7 +45,8 @@ class ByteSource {
         ReadError,
     };
 
-    // Throws std::system_error when the file cannot be opened.
+    // Throws OpenFailure when the file cannot be opened or is no regular
+    // file.
     ByteSource(const std::filesystem::path& file, ReadLimits limits);
     ~ByteSource();
     ByteSource(const ByteSource&) = delete;

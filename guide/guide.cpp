@@ -1,9 +1,15 @@
 #include "guide/guide.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 namespace rolmena::guide {
+
+// A large guide holds hundreds of thousands of these: the marks and the
+// extras' place fill what was padding.
+static_assert(sizeof(ProgrammeRecord) == 48);
 
 namespace {
 
@@ -37,6 +43,73 @@ std::string_view TrimmedName(std::string_view name) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// A programme's extras are a run of entries, each a byte of kind (and, for a
+// credit, the part in its upper half), then what it holds; texts are written
+// as their length and bytes, or by their number in the guide's texts where
+// nearly every programme repeats them (rating systems, parts the format does
+// not name). Names are written out: looking each one up in the table of
+// texts costs a tenth of the reading, for a few bytes each. A 0 ends the run.
+enum ExtraKind : std::uint8_t {
+    kExtrasEnd = 0,
+    kExtraCredit,
+    kExtraDate,
+    kExtraRating,
+    kExtraStarRating,
+    kExtraLength,
+    kExtraEpisodeOnScreen,
+    kExtraEpisodeXmltvNs,
+};
+
+// The parts the format names, by their number in a credit's kind byte; 0 is
+// any other, whose name follows.
+constexpr std::array<std::string_view, 11> kRoles = {
+    "",         "director", "actor",     "writer",      "adapter", "producer",
+    "composer", "editor",   "presenter", "commentator", "guest",
+};
+
+void PutNumber(std::string& packed, std::uint64_t value) {
+    do {
+        packed += static_cast<char>((value & 0x7F) | (value > 0x7F ? 0x80 : 0));
+        value >>= 7;
+    } while (value != 0);
+}
+
+std::uint64_t TakeNumber(const char*& at) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return value;
+        }
+    }
+}
+
+void PutText(std::string& packed, std::string_view text) {
+    PutNumber(packed, text.size());
+    packed += text;
+}
+
+std::string_view TakeText(const char*& at) {
+    const std::size_t size = TakeNumber(at);
+    const std::string_view text(at, size);
+    at += size;
+    return text;
+}
+
+void PutId(std::string& packed, TextId id) {
+    char bytes[sizeof id];
+    std::memcpy(bytes, &id, sizeof id);
+    packed.append(bytes, sizeof id);
+}
+
+TextId TakeId(const char*& at) {
+    TextId id = kNoText;
+    std::memcpy(&id, at, sizeof id);
+    at += sizeof id;
+    return id;
 }
 
 }  // namespace
@@ -94,10 +167,21 @@ std::size_t Guide::DescribeChannel(std::string_view id, std::vector<std::string>
     const std::size_t index = ChannelFor(id);
     Channel& channel = channels_[index];
     channel.described = true;
+    // A channel described again and again costs nothing once its names are
+    // full, and a name is compared with a few dozen at most.
+    if (channel.displayNames.size() >= kMostDisplayNames) {
+        return index;
+    }
+    if (displayNames.size() > kMostDisplayNames) {
+        displayNames.resize(kMostDisplayNames);
+    }
     if (!channel.number) {
         channel.number = NumberFromDisplayNames(displayNames);
     }
     for (std::string& name : displayNames) {
+        if (channel.displayNames.size() >= kMostDisplayNames) {
+            break;
+        }
         if (std::find(channel.displayNames.begin(), channel.displayNames.end(), name) ==
             channel.displayNames.end()) {
             channel.displayNames.push_back(std::move(name));
@@ -204,6 +288,13 @@ bool Guide::AddProgramme(const NewProgramme& programme) {
     record.subTitle = texts_.Add(programme.subTitle);
     record.description = texts_.Add(programme.description);
     record.episode = texts_.Intern(programme.episode);
+    record.marks = static_cast<std::uint8_t>(
+        (programme.isNew ? kMarkNew : 0) | (programme.previouslyShown ? kMarkPreviouslyShown : 0) |
+        (programme.premiere ? kMarkPremiere : 0));
+    if (!programme.episodeOnScreen.empty() && programme.episodeOnScreen == programme.episode) {
+        record.marks |= kMarkEpisodeOnScreen;
+    }
+    record.extras = KeepExtras(programme, (record.marks & kMarkEpisodeOnScreen) != 0);
     record.firstCategory = static_cast<std::uint32_t>(categories_.size());
     const std::size_t categoryCount = std::min<std::size_t>(
         programme.categories.size(), std::numeric_limits<std::uint16_t>::max());
@@ -269,8 +360,113 @@ void Guide::Settle() {
     changed_.clear();
 }
 
+std::uint32_t Guide::KeepExtras(const NewProgramme& programme, bool episodeOnScreenKept) {
+    std::string& packed = packing_;
+    packed.clear();
+    for (const Credit& credit : programme.credits) {
+        const auto role = static_cast<std::uint8_t>(
+            std::find(kRoles.begin() + 1, kRoles.end(), credit.role) - kRoles.begin());
+        if (role < kRoles.size()) {
+            packed += static_cast<char>(kExtraCredit | role << 4);
+        } else {
+            packed += static_cast<char>(kExtraCredit);
+            PutId(packed, texts_.Intern(credit.role));
+        }
+        PutText(packed, credit.name);
+    }
+    if (!programme.date.empty()) {
+        packed += static_cast<char>(kExtraDate);
+        PutText(packed, programme.date);
+    }
+    for (const Rating& rating : programme.ratings) {
+        // A guide rates nearly all its programmes under one system.
+        if (rating.system != texts_.Text(lastRatingSystem_)) {
+            lastRatingSystem_ = texts_.Intern(rating.system);
+        }
+        packed += static_cast<char>(kExtraRating);
+        PutId(packed, lastRatingSystem_);
+        PutText(packed, rating.value);
+    }
+    for (const std::string_view stars : programme.starRatings) {
+        packed += static_cast<char>(kExtraStarRating);
+        PutText(packed, stars);
+    }
+    if (programme.length) {
+        packed += static_cast<char>(kExtraLength);
+        PutNumber(packed,
+                  static_cast<std::uint64_t>(std::max<std::int64_t>(programme.length->count(), 0)));
+    }
+    if (!programme.episodeOnScreen.empty() && !episodeOnScreenKept) {
+        packed += static_cast<char>(kExtraEpisodeOnScreen);
+        PutText(packed, programme.episodeOnScreen);
+    }
+    if (!programme.episodeXmltvNs.empty()) {
+        packed += static_cast<char>(kExtraEpisodeXmltvNs);
+        PutText(packed, programme.episodeXmltvNs);
+    }
+    if (packed.empty()) {
+        return 0;
+    }
+    packed += static_cast<char>(kExtrasEnd);
+    // Places are kept in 32 bits: a guide with more than 4 GiB of extras
+    // (none has a hundredth of it) keeps the rest without theirs.
+    if (packed.size() > ByteBlocks::kBlock ||
+        extras_.size() + ByteBlocks::kBlock >= std::numeric_limits<std::uint32_t>::max()) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(extras_.Append(packed.data(), packed.size()) + 1);
+}
+
+void Guide::ReadExtras(const ProgrammeRecord& record, Programme& programme) const {
+    if (record.extras == 0) {
+        return;
+    }
+    const char* at = extras_.At(record.extras - 1);
+    for (;;) {
+        const auto kind = static_cast<std::uint8_t>(*at++);
+        switch (kind & 0x0F) {
+            case kExtraCredit: {
+                const std::size_t role = kind >> 4;
+                const std::string_view roleName =
+                    role != 0 && role < kRoles.size() ? kRoles[role] : texts_.Text(TakeId(at));
+                programme.credits.push_back(Credit{roleName, TakeText(at)});
+                break;
+            }
+            case kExtraDate:
+                programme.date = TakeText(at);
+                break;
+            case kExtraRating: {
+                const std::string_view system = texts_.Text(TakeId(at));
+                programme.ratings.push_back(Rating{system, TakeText(at)});
+                break;
+            }
+            case kExtraStarRating:
+                programme.starRatings.push_back(TakeText(at));
+                break;
+            case kExtraLength:
+                programme.length = std::chrono::minutes(TakeNumber(at));
+                break;
+            case kExtraEpisodeOnScreen:
+                programme.episodeOnScreen = TakeText(at);
+                break;
+            case kExtraEpisodeXmltvNs:
+                programme.episodeXmltvNs = TakeText(at);
+                break;
+            default:
+                return;
+        }
+    }
+}
+
+std::optional<Programme> Guide::FindProgramme(std::size_t index) const {
+    if (index >= programmes_.size()) {
+        return std::nullopt;
+    }
+    return ProgrammeAt(index);
+}
+
 Programme Guide::ProgrammeAt(std::size_t index) const {
-    const ProgrammeRecord& record = programmes_[index];
+    const ProgrammeRecord& record = RecordAt(index);
     Programme programme;
     programme.channel = record.channel;
     programme.start = AsInstant(record.start);
@@ -285,6 +481,13 @@ Programme Guide::ProgrammeAt(std::size_t index) const {
     for (std::size_t at = 0; at < record.categoryCount; ++at) {
         programme.categories.push_back(texts_.Text(CategoryAt(record, at)));
     }
+    programme.isNew = (record.marks & kMarkNew) != 0;
+    programme.previouslyShown = (record.marks & kMarkPreviouslyShown) != 0;
+    programme.premiere = (record.marks & kMarkPremiere) != 0;
+    if ((record.marks & kMarkEpisodeOnScreen) != 0) {
+        programme.episodeOnScreen = programme.episode;
+    }
+    ReadExtras(record, programme);
     return programme;
 }
 
@@ -318,7 +521,7 @@ void Guide::Expect(std::size_t programmes) {
 
 std::size_t Guide::BytesHeld() const {
     std::size_t bytes = texts_.BytesHeld() + programmes_.BytesHeld() + categories_.BytesHeld() +
-                        duplicateSlots_.BytesHeld();
+                        extras_.BytesHeld() + duplicateSlots_.BytesHeld();
     for (const std::vector<std::uint32_t>& list : byChannel_) {
         bytes += sizeof(list) + list.capacity() * sizeof(std::uint32_t);
     }

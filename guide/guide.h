@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,15 @@ enum class StopKind : std::uint8_t {
     Unknown,  // neither: the last programme of its channel without a stop
 };
 
+// The marks a programme may carry, as bits of ProgrammeRecord::marks.
+enum ProgrammeMark : std::uint8_t {
+    kMarkNew = 1,
+    kMarkPreviouslyShown = 2,
+    kMarkPremiere = 4,
+    // The episode text is the one the file gives to show on screen.
+    kMarkEpisodeOnScreen = 8,
+};
+
 // What the guide holds of one programme, in a few machine words.
 struct ProgrammeRecord {
     std::int64_t start = 0;  // seconds since 1970-01-01 UTC
@@ -56,6 +66,28 @@ struct ProgrammeRecord {
     std::uint32_t firstCategory = 0;  // into the guide's list of categories
     std::uint16_t categoryCount = 0;
     StopKind stopKind = StopKind::Unknown;
+    std::uint8_t marks = 0;  // ProgrammeMark bits
+    // What is shown only of the programme chosen (credits, ratings, date,
+    // length, the episode numbers as written), packed in the guide's extras:
+    // its place + 1, or 0 when there is none.
+    std::uint32_t extras = 0;
+};
+
+// Someone who made or appears in a programme, as the file names the part:
+// "director", "actor", "writer", "presenter", ...
+struct Credit {
+    std::string_view role;
+    std::string_view name;
+
+    bool operator==(const Credit&) const = default;
+};
+
+// A classification under some system: "ClassInd" "12", "MPAA" "PG".
+struct Rating {
+    std::string_view system;
+    std::string_view value;
+
+    bool operator==(const Rating&) const = default;
 };
 
 // One programme, read through its guide; the views live as long as the guide.
@@ -71,6 +103,16 @@ struct Programme {
     // ("T3 E10").
     std::string_view episode;
     std::vector<std::string_view> categories;
+    std::vector<Credit> credits;  // in the file's order
+    std::string_view date;        // as the file gives it: "2019", "20190412"
+    std::vector<Rating> ratings;
+    std::vector<std::string_view> starRatings;  // "3/5"
+    std::optional<std::chrono::minutes> length;
+    bool isNew = false;
+    bool previouslyShown = false;
+    bool premiere = false;
+    std::string_view episodeOnScreen;  // the onscreen episode-num, as given
+    std::string_view episodeXmltvNs;   // the xmltv_ns episode-num, as given ("2.9.0/1")
 };
 
 // What a programme brings before the guide keeps it.
@@ -81,8 +123,20 @@ struct NewProgramme {
     std::string_view title;
     std::string_view subTitle;
     std::string_view description;
+    // What the screen shows of the episode: the onscreen number, else one
+    // made of the xmltv_ns numbers.
     std::string_view episode;
     std::span<const std::string_view> categories;
+    std::span<const Credit> credits;
+    std::string_view date;
+    std::span<const Rating> ratings;
+    std::span<const std::string_view> starRatings;
+    std::optional<std::chrono::minutes> length;
+    bool isNew = false;
+    bool previouslyShown = false;
+    bool premiere = false;
+    std::string_view episodeOnScreen;
+    std::string_view episodeXmltvNs;
 };
 
 // The number a channel's display names give: one that is a number alone
@@ -99,9 +153,24 @@ class Guide {
     const std::vector<Channel>& Channels() const { return channels_; }
     std::optional<std::size_t> FindChannel(std::string_view id) const;
 
+    // The most display names kept for one channel, however many the file
+    // gives it.
+    static constexpr std::size_t kMostDisplayNames = 64;
+
     std::size_t ProgrammeCount() const { return programmes_.size(); }
+    // The programme numbered `index`, below ProgrammeCount(): a number from
+    // anywhere else (another guide, a guide read before) goes through
+    // FindProgramme or FindRecord.
     Programme ProgrammeAt(std::size_t index) const;
-    const ProgrammeRecord& RecordAt(std::size_t index) const { return programmes_[index]; }
+    const ProgrammeRecord& RecordAt(std::size_t index) const {
+        assert(index < programmes_.size());
+        return programmes_[index];
+    }
+    // The same, or nothing when the guide has no programme of that number.
+    std::optional<Programme> FindProgramme(std::size_t index) const;
+    const ProgrammeRecord* FindRecord(std::size_t index) const {
+        return index < programmes_.size() ? &programmes_[index] : nullptr;
+    }
     std::string_view Text(TextId id) const { return texts_.Text(id); }
     // The programme's category `at`, below its categoryCount.
     TextId CategoryAt(const ProgrammeRecord& record, std::size_t at) const {
@@ -122,7 +191,7 @@ class Guide {
     NowAndNext NowAndNextOn(std::size_t channel, Instant at) const;
 
     // Adds a channel the file describes; a second description of the same id
-    // adds the names the first one lacked.
+    // adds the names the first one lacked, up to kMostDisplayNames.
     std::size_t DescribeChannel(std::string_view id, std::vector<std::string> displayNames);
     // Adds a programme; false when the guide already has it (same channel,
     // start and title), which leaves it as it was.
@@ -146,12 +215,17 @@ class Guide {
     bool InDuplicateTable(const ProgrammeRecord& record) const;
     void RememberForDuplicates(std::uint32_t index);
     void GrowDuplicateTable();
+    std::uint32_t KeepExtras(const NewProgramme& programme, bool episodeOnScreenKept);
+    void ReadExtras(const ProgrammeRecord& record, Programme& programme) const;
 
     std::vector<Channel> channels_;
     std::unordered_map<std::string, std::size_t> channelIndex_;
     BlockVector<ProgrammeRecord> programmes_;
     BlockVector<TextId> categories_;
     StringPool texts_;
+    ByteBlocks extras_;
+    std::string packing_;  // a programme's extras while they are packed
+    TextId lastRatingSystem_ = kNoText;
     std::vector<std::vector<std::uint32_t>> byChannel_;
     // Per channel: whether its list has fallen out of order since the last
     // Settle, whether it has changed since then, and how far its stops are

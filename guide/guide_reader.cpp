@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
-#include <system_error>
 
 #include "core/win1252.h"
 #include "guide/xmltv_time.h"
@@ -23,7 +23,17 @@ constexpr std::size_t kChunk = 256 * 1024;
 // The longest texts kept; what is longer is cut at a character's boundary.
 constexpr std::size_t kShortTextLimit = 1024;
 constexpr std::size_t kDescriptionLimit = 16 * 1024;
-constexpr std::size_t kNamesPerChannel = 64;
+// The most of each thing kept for one programme.
+constexpr std::size_t kMostCategories = 64;
+constexpr std::size_t kMostCredits = 64;
+constexpr std::size_t kMostRatings = 8;
+// A guide nests a handful of elements deep (tv, programme, credits, actor,
+// image); each level costs the parser memory until it closes.
+constexpr int kDeepest = 64;
+// The longest name, attribute, comment or declaration: the parser keeps one
+// whole until it ends, however long, while texts between elements come in
+// pieces and are cut above.
+constexpr std::uint64_t kLongestToken = std::uint64_t{1} << 20;
 // What a programme takes in a typical guide, and the most programmes the
 // tables are made ready for before they come.
 constexpr std::uint64_t kBytesPerProgramme = 700;
@@ -171,6 +181,26 @@ std::string EpisodeFromXmltvNs(std::string_view text) {
     return episode;
 }
 
+// "90" minutes, "5400" seconds, "1" hour: whole minutes, the nearest.
+std::optional<std::chrono::minutes> LengthIn(std::string_view digits,
+                                             std::uint64_t secondsPerUnit) {
+    // Ten years of minutes at most: no programme lasts longer, and the
+    // number stays far from overflowing.
+    constexpr std::uint64_t kLongest = std::uint64_t{10} * 366 * 24 * 60 * 60;
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), kLongest);
+    }
+    const std::uint64_t seconds = std::min(value * secondsPerUnit, kLongest);
+    return std::chrono::minutes(static_cast<std::int64_t>((seconds + 30) / 60));
+}
+
 // A declared ISO-8859-1 is read as Windows-1252, as every web browser does:
 // files that say Latin-1 use the code page's quotes and dashes in the bytes
 // 0x80 to 0x9F, which Latin-1 leaves to control characters.
@@ -247,13 +277,20 @@ std::string Quoted(const std::filesystem::path& file) {
     return quoted;
 }
 
+// What the parser found wrong, in the user's words: none of the parser's
+// own messages, which are English, reaches the user.
 std::string ExpatProblem(XML_Error error) {
     switch (error) {
         case XML_ERROR_NO_ELEMENTS:
         case XML_ERROR_UNCLOSED_TOKEN:
         case XML_ERROR_PARTIAL_CHAR:
         case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        case XML_ERROR_INCOMPLETE_PE:
             return "o arquivo termina antes do fim do guia.";
+        case XML_ERROR_NO_MEMORY:
+            return "falta memória para ler o guia.";
+        case XML_ERROR_SYNTAX:
+            return "o XML está malformado (erro de sintaxe).";
         case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
             return "as entidades do arquivo se expandem demais (um ataque \"billion laughs\"); a "
                    "leitura foi interrompida.";
@@ -270,12 +307,64 @@ std::string ExpatProblem(XML_Error error) {
             return "há um caractere inválido para XML (codificação errada ou arquivo danificado).";
         case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
             return "há conteúdo depois do fim do guia.";
-        default:
-            return std::string("o XML está malformado (") + XML_ErrorString(error) + ").";
+        case XML_ERROR_DUPLICATE_ATTRIBUTE:
+            return "um elemento tem o mesmo atributo duas vezes.";
+        case XML_ERROR_BAD_CHAR_REF:
+            return "uma referência de caractere (&#...;) indica um caractere que o XML não "
+                   "permite.";
+        case XML_ERROR_BINARY_ENTITY_REF:
+            return "o texto se refere a uma entidade binária, que não pode ser lida como texto.";
+        case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
+            return "um atributo se refere a uma entidade externa.";
+        case XML_ERROR_PARAM_ENTITY_REF:
+        case XML_ERROR_ENTITY_DECLARED_IN_PE:
+            return "o arquivo usa entidades de parâmetro onde o XML não as permite.";
+        case XML_ERROR_ASYNC_ENTITY:
+            return "uma entidade do arquivo abre um elemento que não fecha.";
+        case XML_ERROR_MISPLACED_XML_PI:
+            return "a declaração <?xml ...?> não está no começo do arquivo.";
+        case XML_ERROR_XML_DECL:
+        case XML_ERROR_TEXT_DECL:
+            return "a declaração <?xml ...?> está malformada.";
+        case XML_ERROR_PUBLICID:
+            return "o identificador público do DOCTYPE tem caracteres que o XML não permite.";
+        case XML_ERROR_NOT_STANDALONE:
+            return "o arquivo se declara autônomo, mas depende de declarações externas.";
+        case XML_ERROR_UNBOUND_PREFIX:
+        case XML_ERROR_UNDECLARING_PREFIX:
+        case XML_ERROR_RESERVED_PREFIX_XML:
+        case XML_ERROR_RESERVED_PREFIX_XMLNS:
+        case XML_ERROR_RESERVED_NAMESPACE_URI:
+            return "o arquivo usa um prefixo de espaço de nomes de modo indevido.";
+        case XML_ERROR_EXTERNAL_ENTITY_HANDLING:
+        case XML_ERROR_ABORTED:
+            return "a leitura foi interrompida.";
+        case XML_ERROR_NONE:
+        case XML_ERROR_UNEXPECTED_STATE:
+        case XML_ERROR_FEATURE_REQUIRES_XML_DTD:
+        case XML_ERROR_CANT_CHANGE_FEATURE_ONCE_PARSING:
+        case XML_ERROR_SUSPENDED:
+        case XML_ERROR_NOT_SUSPENDED:
+        case XML_ERROR_FINISHED:
+        case XML_ERROR_SUSPEND_PE:
+        case XML_ERROR_INVALID_ARGUMENT:
+        case XML_ERROR_NO_BUFFER:
+            break;
     }
+    // The program's own misuse of the parser, or an error of a newer parser.
+    return "erro interno do leitor de XML (código " +
+           PortugueseNumber(static_cast<std::uint64_t>(error)) + ").";
 }
 
 }  // namespace
+
+std::string PortugueseNumber(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, '.');
+    }
+    return digits;
+}
 
 std::vector<std::string> GuideReport::ProblemLines(const std::filesystem::path& file) const {
     std::vector<std::string> lines;
@@ -284,9 +373,9 @@ std::vector<std::string> GuideReport::ProblemLines(const std::filesystem::path& 
     }
     for (const Skipped& skipped : skipped) {
         if (skipped.problem) {
-            lines.push_back(Quoted(file) + ", linha " + std::to_string(skipped.firstLine) + ": " +
+            lines.push_back(Quoted(file) + ", linha " + PortugueseNumber(skipped.firstLine) + ": " +
                             skipped.reason +
-                            (skipped.count > 1 ? " (" + std::to_string(skipped.count) +
+                            (skipped.count > 1 ? " (" + PortugueseNumber(skipped.count) +
                                                      " vezes, a primeira nesta linha)."
                                                : "."));
         }
@@ -299,9 +388,10 @@ class GuideReader::Parser {
     Parser(std::filesystem::path file, ReadLimits limits) : file_(std::move(file)) {
         try {
             source_.emplace(file_, limits);
-        } catch (const std::system_error& error) {
+        } catch (const OpenFailure& failure) {
             failure_ =
-                "Não foi possível abrir o arquivo " + Quoted(file_) + ": " + error.code().message();
+                "Não foi possível abrir o arquivo " + Quoted(file_) + ": " + failure.what() + ".";
+            failureReason_ = std::string("não foi possível abrir o arquivo: ") + failure.what();
             done_ = true;
         }
     }
@@ -330,8 +420,28 @@ class GuideReader::Parser {
     GuideReport Report() const;
 
   private:
-    enum class Field { None, DisplayName, Title, SubTitle, Description, Category, Episode };
+    enum class Field {
+        None,
+        DisplayName,
+        Title,
+        SubTitle,
+        Description,
+        Category,
+        Episode,
+        Credit,
+        Date,
+        RatingValue,
+        StarRating,
+        Length,
+    };
     enum class Item { None, Channel, Programme };
+    // A programme's element whose children are read.
+    enum class Group { None, Credits, Rating, StarRating };
+    // A text among a programme's extras, by where it is in extraText_.
+    struct Span {
+        std::size_t from = 0;
+        std::size_t to = 0;
+    };
 
     // A text the file may give in several languages: the first, and the
     // first in Portuguese.
@@ -392,8 +502,17 @@ class GuideReader::Parser {
     void Start(const XML_Char* name, const XML_Char** attributes);
     void End(const XML_Char* name);
     void StartProgramme(const XML_Char** attributes);
+    void StartProgrammeField(const XML_Char* name, const XML_Char** attributes);
+    void StartGroupField(const XML_Char* name);
+    void StartChannel(const XML_Char** attributes);
     void EndProgramme();
     void EndField();
+    void EndExtra();
+    Span KeepExtraText(std::string_view text);
+    std::string_view ExtraText(Span span) const {
+        return std::string_view(extraText_).substr(span.from, span.to - span.from);
+    }
+    void CheckTokenLength();
     void Skip(std::string_view reason, bool problem = true, std::uint64_t line = 0);
     void Fail(std::string_view problem);
     std::uint64_t Line() const {
@@ -407,7 +526,10 @@ class GuideReader::Parser {
     bool done_ = false;
     bool sawRoot_ = false;
     std::optional<std::string> failure_;
+    std::string failureReason_;
+    std::uint64_t failureLine_ = 0;
     std::vector<Skipped> skipped_;
+    std::uint64_t bytesParsed_ = 0;
 
     int depth_ = 0;
     Item item_ = Item::None;
@@ -420,6 +542,7 @@ class GuideReader::Parser {
 
     std::string channelId_;
     std::vector<std::string> displayNames_;
+    std::size_t displayNamesRoom_ = 0;
     std::uint64_t itemLine_ = 0;
     std::optional<Instant> start_;
     std::optional<Instant> stop_;
@@ -432,7 +555,28 @@ class GuideReader::Parser {
     std::vector<std::pair<std::size_t, bool>> categoryEnds_;  // end, Portuguese
     std::vector<std::string_view> categories_;
     std::string onscreenEpisode_;
+    std::string xmltvNsEpisode_;
     std::string episode_;
+
+    // The programme's extras (credits, ratings, ...), their texts one after
+    // another.
+    Group group_ = Group::None;
+    std::string extraText_;
+    std::string creditRole_;
+    std::vector<std::pair<Span, Span>> creditSpans_;  // role, name
+    Span ratingSystem_;
+    bool groupValueTaken_ = false;
+    std::vector<std::pair<Span, Span>> ratingSpans_;  // system, value
+    std::vector<Span> starSpans_;
+    Span date_;
+    std::uint64_t secondsPerUnit_ = 0;
+    std::optional<std::chrono::minutes> length_;
+    bool isNew_ = false;
+    bool previouslyShown_ = false;
+    bool premiere_ = false;
+    std::vector<guide::Credit> credits_;
+    std::vector<guide::Rating> ratings_;
+    std::vector<std::string_view> starRatings_;
 };
 
 void GuideReader::Parser::Skip(std::string_view reason, bool problem, std::uint64_t line) {
@@ -447,8 +591,22 @@ void GuideReader::Parser::Skip(std::string_view reason, bool problem, std::uint6
 
 void GuideReader::Parser::Fail(std::string_view problem) {
     if (!failure_) {
-        failure_ =
-            Quoted(file_) + ", linha " + std::to_string(Line()) + ": " + std::string(problem);
+        failureLine_ = Line();
+        failure_ = Quoted(file_) + ", linha " + PortugueseNumber(failureLine_) + ": " +
+                   std::string(problem);
+        failureReason_ = problem.substr(0, problem.size() - (problem.ends_with('.') ? 1 : 0));
+    }
+}
+
+void GuideReader::Parser::CheckTokenLength() {
+    // The parser keeps an unfinished name, attribute or comment whole, and
+    // its place is where the last thing it finished ended.
+    const XML_Index finished = XML_GetCurrentByteIndex(parser_);
+    if (finished >= 0 && bytesParsed_ - static_cast<std::uint64_t>(finished) > kLongestToken) {
+        Fail("há um nome, atributo ou comentário com mais de " +
+             PortugueseNumber(kLongestToken >> 20) +
+             " MB, longo demais para um guia; a leitura foi interrompida.");
+        done_ = true;
     }
 }
 
@@ -504,6 +662,7 @@ bool GuideReader::Parser::ReadSome(std::size_t bytes) {
             got = source_->Read(buffer, chunk);
         }
         read += got;
+        bytesParsed_ += got;
         const bool last = got == 0;
         if (last && source_->GetFailure() != ByteSource::Failure::None) {
             switch (source_->GetFailure()) {
@@ -539,6 +698,8 @@ bool GuideReader::Parser::ReadSome(std::size_t bytes) {
                          : ExpatProblem(error));
             }
             done_ = true;
+        } else {
+            CheckTokenLength();
         }
         if (last) {
             done_ = true;
@@ -550,6 +711,12 @@ bool GuideReader::Parser::ReadSome(std::size_t bytes) {
 
 void GuideReader::Parser::Start(const XML_Char* name, const XML_Char** attributes) {
     ++depth_;
+    if (depth_ > kDeepest) {
+        Fail("os elementos do arquivo se aninham em mais de " + PortugueseNumber(kDeepest) +
+             " níveis, fundo demais para um guia; a leitura foi interrompida.");
+        XML_StopParser(parser_, XML_FALSE);
+        return;
+    }
     if (depth_ == 1) {
         if (std::strcmp(name, "tv") != 0) {
             Fail("não é um guia XMLTV: o elemento principal é <" + std::string(name) +
@@ -567,48 +734,148 @@ void GuideReader::Parser::Start(const XML_Char* name, const XML_Char** attribute
             StartProgramme(attributes);
         } else if (std::strcmp(name, "channel") == 0) {
             item_ = Item::Channel;
-            const XML_Char* id = Attribute(attributes, "id");
-            channelId_ = id != nullptr ? id : "";
-            displayNames_.clear();
+            StartChannel(attributes);
         }
         return;
     }
-    if (depth_ != 3 || item_ == Item::None) {
+    if (item_ == Item::None) {
         return;
     }
-    field_ = Field::None;
-    fieldOnscreen_ = false;
-    textLimit_ = kShortTextLimit;
-    // The first letter sorts out most of the elements passed over (credits,
-    // icon, rating, date, video) before any comparison.
-    if (item_ == Item::Channel) {
-        if (std::strcmp(name, "display-name") == 0) {
-            field_ = Field::DisplayName;
+    if (depth_ == 4 && group_ != Group::None) {
+        StartGroupField(name);
+    } else if (depth_ == 3) {
+        field_ = Field::None;
+        group_ = Group::None;
+        if (item_ == Item::Channel) {
+            if (std::strcmp(name, "display-name") == 0) {
+                // Names past the most a channel keeps are not even looked at.
+                if (displayNames_.size() < displayNamesRoom_) {
+                    field_ = Field::DisplayName;
+                } else {
+                    Skip("nome de canal além dos " + PortugueseNumber(Guide::kMostDisplayNames) +
+                         " que o programa guarda por canal, deixado de lado");
+                }
+            }
+        } else {
+            StartProgrammeField(name, attributes);
         }
-    } else if (name[0] == 't' && std::strcmp(name, "title") == 0) {
-        field_ = Field::Title;
-    } else if (name[0] == 's' && std::strcmp(name, "sub-title") == 0) {
-        field_ = Field::SubTitle;
-    } else if (name[0] == 'd' && std::strcmp(name, "desc") == 0) {
-        field_ = Field::Description;
-        textLimit_ = kDescriptionLimit;
-    } else if (name[0] == 'c' && std::strcmp(name, "category") == 0) {
-        field_ = Field::Category;
-    } else if (name[0] == 'e' && std::strcmp(name, "episode-num") == 0) {
-        const XML_Char* system = Attribute(attributes, "system");
-        // The format's default system is the one shown on screen.
-        fieldOnscreen_ = system == nullptr || std::strcmp(system, "onscreen") == 0;
-        if (fieldOnscreen_ || std::strcmp(system, "xmltv_ns") == 0) {
-            field_ = Field::Episode;
-        }
+    } else {
+        return;
     }
     if (field_ != Field::None) {
         fieldDepth_ = depth_;
         fieldPortuguese_ = IsPortuguese(attributes);
+        textLimit_ = field_ == Field::Description ? kDescriptionLimit : kShortTextLimit;
         text_.clear();
         // Text is looked at only inside the elements kept, so expat does not
         // hand over the indentation and the elements passed over.
         XML_SetCharacterDataHandler(parser_, OnText);
+    }
+}
+
+void GuideReader::Parser::StartChannel(const XML_Char** attributes) {
+    const XML_Char* id = Attribute(attributes, "id");
+    channelId_ = id != nullptr ? id : "";
+    displayNames_.clear();
+    displayNamesRoom_ = Guide::kMostDisplayNames;
+    if (const std::optional<std::size_t> known = guide_.FindChannel(channelId_)) {
+        displayNamesRoom_ -=
+            std::min(displayNamesRoom_, guide_.Channels()[*known].displayNames.size());
+    }
+}
+
+void GuideReader::Parser::StartProgrammeField(const XML_Char* name, const XML_Char** attributes) {
+    // The first letter sorts out most of the elements passed over (icon,
+    // video, audio, country) before any comparison.
+    switch (name[0]) {
+        case 't':
+            if (std::strcmp(name, "title") == 0) {
+                field_ = Field::Title;
+            }
+            break;
+        case 's':
+            if (std::strcmp(name, "sub-title") == 0) {
+                field_ = Field::SubTitle;
+            } else if (std::strcmp(name, "star-rating") == 0 && starSpans_.size() < kMostRatings) {
+                group_ = Group::StarRating;
+            }
+            break;
+        case 'd':
+            if (std::strcmp(name, "desc") == 0) {
+                field_ = Field::Description;
+            } else if (std::strcmp(name, "date") == 0 && date_.to == date_.from) {
+                field_ = Field::Date;
+            }
+            break;
+        case 'c':
+            if (std::strcmp(name, "category") == 0) {
+                field_ = Field::Category;
+            } else if (std::strcmp(name, "credits") == 0) {
+                group_ = Group::Credits;
+            }
+            break;
+        case 'e':
+            if (std::strcmp(name, "episode-num") == 0) {
+                const XML_Char* system = Attribute(attributes, "system");
+                // The format's default system is the one shown on screen.
+                fieldOnscreen_ = system == nullptr || std::strcmp(system, "onscreen") == 0;
+                if (fieldOnscreen_ || std::strcmp(system, "xmltv_ns") == 0) {
+                    field_ = Field::Episode;
+                }
+            }
+            break;
+        case 'r':
+            if (std::strcmp(name, "rating") == 0 && ratingSpans_.size() < kMostRatings) {
+                group_ = Group::Rating;
+                const XML_Char* system = Attribute(attributes, "system");
+                ratingSystem_ = KeepExtraText(system != nullptr ? system : "");
+            }
+            break;
+        case 'l':
+            if (std::strcmp(name, "length") == 0 && !length_) {
+                const XML_Char* units = Attribute(attributes, "units");
+                const std::string_view unit = units != nullptr ? units : "";
+                secondsPerUnit_ = unit == "seconds"   ? 1
+                                  : unit == "minutes" ? 60
+                                  : unit == "hours"   ? 3600
+                                                      : 0;
+                if (secondsPerUnit_ != 0) {
+                    field_ = Field::Length;
+                }
+            }
+            break;
+        case 'n':
+            isNew_ = isNew_ || std::strcmp(name, "new") == 0;
+            break;
+        case 'p':
+            previouslyShown_ = previouslyShown_ || std::strcmp(name, "previously-shown") == 0;
+            premiere_ = premiere_ || std::strcmp(name, "premiere") == 0;
+            break;
+        default:
+            break;
+    }
+    if (group_ != Group::None) {
+        groupValueTaken_ = false;
+    }
+}
+
+void GuideReader::Parser::StartGroupField(const XML_Char* name) {
+    switch (group_) {
+        case Group::Credits:
+            // The part is the element's name: director, actor, presenter, ...
+            if (creditSpans_.size() < kMostCredits) {
+                field_ = Field::Credit;
+                creditRole_ = name;
+            }
+            break;
+        case Group::Rating:
+        case Group::StarRating:
+            if (!groupValueTaken_ && std::strcmp(name, "value") == 0) {
+                field_ = group_ == Group::Rating ? Field::RatingValue : Field::StarRating;
+            }
+            break;
+        case Group::None:
+            break;
     }
 }
 
@@ -627,7 +894,47 @@ void GuideReader::Parser::StartProgramme(const XML_Char** attributes) {
     categoryText_.clear();
     categoryEnds_.clear();
     onscreenEpisode_.clear();
+    xmltvNsEpisode_.clear();
     episode_.clear();
+    extraText_.clear();
+    creditSpans_.clear();
+    ratingSpans_.clear();
+    starSpans_.clear();
+    date_ = {};
+    length_.reset();
+    isNew_ = previouslyShown_ = premiere_ = false;
+}
+
+GuideReader::Parser::Span GuideReader::Parser::KeepExtraText(std::string_view text) {
+    const std::size_t from = extraText_.size();
+    extraText_ += text.substr(0, kShortTextLimit);
+    return Span{from, extraText_.size()};
+}
+
+void GuideReader::Parser::EndExtra() {
+    switch (field_) {
+        case Field::Credit: {
+            const Span role = KeepExtraText(creditRole_);
+            creditSpans_.emplace_back(role, KeepExtraText(text_));
+            break;
+        }
+        case Field::Date:
+            date_ = KeepExtraText(text_);
+            break;
+        case Field::RatingValue:
+            groupValueTaken_ = true;
+            ratingSpans_.emplace_back(ratingSystem_, KeepExtraText(text_));
+            break;
+        case Field::StarRating:
+            groupValueTaken_ = true;
+            starSpans_.push_back(KeepExtraText(text_));
+            break;
+        case Field::Length:
+            length_ = LengthIn(text_, secondsPerUnit_);
+            break;
+        default:
+            break;
+    }
 }
 
 void GuideReader::Parser::EndField() {
@@ -642,9 +949,7 @@ void GuideReader::Parser::EndField() {
     }
     switch (field_) {
         case Field::DisplayName:
-            if (displayNames_.size() < kNamesPerChannel) {
-                displayNames_.push_back(text_);
-            }
+            displayNames_.push_back(text_);
             break;
         case Field::Title:
             guide_.PrefetchText(text_);
@@ -657,7 +962,7 @@ void GuideReader::Parser::EndField() {
             description_.Keep(text_, fieldPortuguese_);
             break;
         case Field::Category:
-            if (categoryEnds_.size() < 64) {
+            if (categoryEnds_.size() < kMostCategories) {
                 categoryText_ += text_;
                 categoryEnds_.emplace_back(categoryText_.size(), fieldPortuguese_);
             }
@@ -667,11 +972,15 @@ void GuideReader::Parser::EndField() {
                 if (onscreenEpisode_.empty()) {
                     onscreenEpisode_ = text_;
                 }
-            } else if (episode_.empty()) {
+            } else if (xmltvNsEpisode_.empty()) {
+                xmltvNsEpisode_ = text_;
                 episode_ = EpisodeFromXmltvNs(text_);
             }
             break;
         case Field::None:
+            break;
+        default:
+            EndExtra();
             break;
     }
     field_ = Field::None;
@@ -715,15 +1024,38 @@ void GuideReader::Parser::EndProgramme() {
         }
         from = end;
     }
-    NewProgramme programme{
-        channelId_,
-        *start_,
-        stop,
-        title,
-        subTitle_.Preferred(),
-        description_.Preferred(),
-        onscreenEpisode_.empty() ? std::string_view(episode_) : std::string_view(onscreenEpisode_),
-        categories_};
+    credits_.clear();
+    for (const auto& [role, name] : creditSpans_) {
+        credits_.push_back(Credit{ExtraText(role), ExtraText(name)});
+    }
+    ratings_.clear();
+    for (const auto& [system, value] : ratingSpans_) {
+        ratings_.push_back(Rating{ExtraText(system), ExtraText(value)});
+    }
+    starRatings_.clear();
+    for (const Span stars : starSpans_) {
+        starRatings_.push_back(ExtraText(stars));
+    }
+    NewProgramme programme;
+    programme.channelId = channelId_;
+    programme.start = *start_;
+    programme.stop = stop;
+    programme.title = title;
+    programme.subTitle = subTitle_.Preferred();
+    programme.description = description_.Preferred();
+    programme.episode =
+        onscreenEpisode_.empty() ? std::string_view(episode_) : std::string_view(onscreenEpisode_);
+    programme.categories = categories_;
+    programme.credits = credits_;
+    programme.date = ExtraText(date_);
+    programme.ratings = ratings_;
+    programme.starRatings = starRatings_;
+    programme.length = length_;
+    programme.isNew = isNew_;
+    programme.previouslyShown = previouslyShown_;
+    programme.premiere = premiere_;
+    programme.episodeOnScreen = onscreenEpisode_;
+    programme.episodeXmltvNs = xmltvNsEpisode_;
     if (!guide_.AddProgramme(programme)) {
         Skip("programa repetido (mesmo canal, início e título), lido uma vez só", false, itemLine_);
     }
@@ -732,6 +1064,8 @@ void GuideReader::Parser::EndProgramme() {
 void GuideReader::Parser::End(const XML_Char* /*name*/) {
     if (field_ != Field::None && depth_ == fieldDepth_) {
         EndField();
+    } else if (depth_ == 3) {
+        group_ = Group::None;
     } else if (depth_ == 2) {
         if (item_ == Item::Programme) {
             EndProgramme();
@@ -751,6 +1085,8 @@ void GuideReader::Parser::End(const XML_Char* /*name*/) {
 GuideReport GuideReader::Parser::Report() const {
     GuideReport report;
     report.failure = failure_;
+    report.failureReason = failureReason_;
+    report.failureLine = failureLine_;
     report.skipped = skipped_;
     if (!sawRoot_ && failure_) {
         report.status = ReadStatus::Unreadable;

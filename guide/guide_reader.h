@@ -14,9 +14,10 @@
 
 // Reads an XMLTV guide file (.xml or .xml.gz) as it streams from the disk,
 // leniently, as real files are written, and safely, as hostile ones may be:
-// no DTD or external entity is ever loaded, entity expansion and
-// decompression are bounded, and whatever stops the reading leaves what was
-// read before it.
+// no DTD or external entity is ever loaded; entity expansion, decompression,
+// the elements' depth and the length of a name, an attribute or a comment are
+// bounded, so that a file costs memory and time in proportion to its size;
+// and whatever stops the reading leaves what was read before it.
 namespace rolmena::guide {
 
 enum class ReadStatus {
@@ -24,6 +25,10 @@ enum class ReadStatus {
     WithProblems,  // read, but something was left out or the file stops short
     Unreadable,    // not opened, or not an XMLTV guide: nothing was read
 };
+
+// A number as Portuguese writes it, whatever the process's locale:
+// "1.234.567".
+std::string PortugueseNumber(std::uint64_t number);
 
 // Things left out of the guide for one reason. Messages are Portuguese.
 struct Skipped {
@@ -40,6 +45,12 @@ struct GuideReport {
     // and the line: "\"guia.xml\", linha 40: o arquivo termina antes do fim
     // do guia."
     std::optional<std::string> failure;
+    // The same problem alone, without the file, the line or a final period,
+    // to be set inside a sentence of the caller's: "não é um guia XMLTV: o
+    // elemento principal é <html>, e não <tv>"; and its line, 0 when it has
+    // none (a file that could not be opened).
+    std::string failureReason;
+    std::uint64_t failureLine = 0;
     std::vector<Skipped> skipped;
     // Each problem as one line naming the file and the line: the failure, if
     // any, then each reason for leaving things out.

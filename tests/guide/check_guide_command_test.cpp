@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "guide_files.h"
 
@@ -21,9 +30,13 @@ class CheckGuideCommandTest : public ::testing::Test {
     Outcome Check(const std::filesystem::path& file) {
         return Run({"--check-guide", QString::fromStdString(file.string())});
     }
-    Outcome Run(const QStringList& arguments) {
+    Outcome Run(const QStringList& arguments,
+                const std::vector<std::pair<QString, QString>>& extraEnvironment = {}) {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extraEnvironment) {
+            environment.insert(name, value);
+        }
         environment.insert("HOME", QString::fromStdString(home_.Path().string()));
         environment.insert("XDG_DATA_HOME",
                            QString::fromStdString((home_.Path() / "data").string()));
@@ -109,7 +122,7 @@ TEST_F(CheckGuideCommandTest, EndsWithOneWhenTheFileCannotBeRead) {
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "Não foi possível abrir o arquivo \"" +
                                (home_.Path() / "nenhum.xml").string() +
-                               "\": No such file or directory\n");
+                               "\": o arquivo não existe.\n");
     const Outcome noFile = Run({"--check-guide"});
     EXPECT_EQ(noFile.exitCode, 2);
     EXPECT_EQ(noFile.err, "Uso: rolmena --check-guide ARQUIVO\n");
@@ -118,6 +131,167 @@ TEST_F(CheckGuideCommandTest, EndsWithOneWhenTheFileCannotBeRead) {
     EXPECT_EQ(notAGuide.err, "\"" + (home_.Path() / "feed.xml").string() +
                                  "\", linha 1: não é um guia XMLTV: o elemento principal é "
                                  "<rss>, e não <tv>.\n");
+}
+
+// What is no regular file is refused at once: a FIFO that nobody writes
+// into would otherwise keep the program waiting for ever.
+TEST_F(CheckGuideCommandTest, RefusesWhatIsNoRegularFileAtOnce) {
+    const std::filesystem::path fifo = home_.Path() / "guia.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path file;
+        const char* reason;
+    } cases[] = {
+        {fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+        {"/dev/zero", "é um dispositivo, não um arquivo comum"},
+        {home_.Path(), "é uma pasta, não um arquivo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const Outcome outcome = Check(c.file);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "Não foi possível abrir o arquivo \"" + c.file.string() +
+                                   "\": " + c.reason + ".\n");
+    }
+}
+
+TEST_F(CheckGuideCommandTest, WritesItsNumbersAsPortugueseDoes) {
+    std::string body;
+    for (int at = 0; at < 1234; ++at) {
+        body += "<programme channel=\"a\" start=\"20240101100000\"><title>P" + std::to_string(at) +
+                "</title></programme>\n";
+    }
+    for (int at = 0; at < 1001; ++at) {
+        body += "<programme channel=\"a\" start=\"20240101100000\"/>\n";
+    }
+    const std::filesystem::path file = Write("guia.xml", GuideXml(body));
+    const Outcome outcome = Run({"--check-guide", QString::fromStdString(file.string())},
+                                {{"LC_ALL", "C.UTF-8"}, {"LANG", "en_US.UTF-8"}});
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_NE(outcome.out.find("Programas: 1.234\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  linha 1.237: programa sem título (1.001 ao todo)\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.err.find(", linha 1.237: programa sem título (1.001 vezes, a primeira "
+                               "nesta linha).\n"),
+              std::string::npos)
+        << outcome.err;
+}
+
+// The real program, its peak memory as the system counted it.
+struct MeasuredRun {
+    int exitCode = -1;
+    std::uint64_t peakBytes = 0;
+    std::string err;
+};
+
+MeasuredRun RunMeasured(const std::filesystem::path& home, const std::filesystem::path& file) {
+    MeasuredRun run;
+    // The program is started as a copy of this process, whose peak it would
+    // inherit: the peak is brought down to what this process holds now.
+    if (std::ofstream clearRefs("/proc/self/clear_refs"); !(clearRefs << "5" << std::flush)) {
+        ADD_FAILURE() << "cannot reset this process's peak memory";
+        return run;
+    }
+    const std::filesystem::path errFile = home / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> strings = {ROLMENA_BINARY, "--check-guide", file.string()};
+    const std::size_t argumentCount = strings.size();
+    strings.push_back("HOME=" + home.string());
+    strings.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    strings.push_back("TZ=UTC");
+    strings.push_back("QT_QPA_PLATFORM=xcb");
+    std::vector<char*> arguments;
+    std::vector<char*> environment;
+    for (std::size_t at = 0; at < strings.size(); ++at) {
+        (at < argumentCount ? arguments : environment).push_back(strings[at].data());
+    }
+    arguments.push_back(nullptr);
+    environment.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, ROLMENA_BINARY, &actions, nullptr, arguments.data(),
+                                    environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "posix_spawn: " << spawned;
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) {
+        ADD_FAILURE() << "wait4";
+        return run;
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // kilobytes
+    run.err = ReadBytes(errFile);
+    return run;
+}
+
+// Whatever a file holds, reading it costs at most about its own size in
+// memory: the program stops where a hostile file would make it hold far
+// more (the parser's state for each open element, one name or attribute
+// kept whole).
+TEST_F(CheckGuideCommandTest, NeedsNoMoreMemoryThanAboutTheFileItself) {
+    constexpr std::uint64_t kProgramItself = std::uint64_t{64} << 20;
+    const std::string start =
+        "<?xml version=\"1.0\"?>\n<tv>\n<programme channel=\"a\" "
+        "start=\"20240101100000\"><title>Antes</title></programme>\n";
+    // Written a megabyte at a time, so that this process stays small.
+    const auto repeated = [](std::ofstream& out, std::string_view piece, std::size_t times) {
+        const std::size_t perMegabyte = (std::size_t{1} << 20) / piece.size();
+        std::string block;
+        for (std::size_t at = 0; at < perMegabyte; ++at) {
+            block += piece;
+        }
+        for (std::size_t done = 0; done < times; done += perMegabyte) {
+            out << std::string_view(block).substr(
+                0, std::min(perMegabyte, times - done) * piece.size());
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::ofstream&)> hostile;
+    } cases[] = {
+        {"three million nested elements",
+         [&](std::ofstream& out) {
+             repeated(out, "<a>", 3000000);
+             repeated(out, "</a>", 3000000);
+         }},
+        {"an attribute of 48 MB",
+         [&](std::ofstream& out) {
+             out << "<channel id=\"";
+             repeated(out, "x", std::size_t{48} << 20);
+             out << "\"/>";
+         }},
+        {"an element's name of 48 MB",
+         [&](std::ofstream& out) {
+             out << "<";
+             repeated(out, "x", std::size_t{48} << 20);
+             out << "/>";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = home_.Path() / "guia.xml";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << start;
+            c.hostile(out);
+            out << "</tv>\n";
+        }
+        const std::uint64_t size = std::filesystem::file_size(file);
+        const MeasuredRun run = RunMeasured(home_.Path(), file);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_NE(run.err.find("a leitura foi interrompida."), std::string::npos) << run.err;
+        EXPECT_LE(run.peakBytes, size + kProgramItself)
+            << "peak " << (run.peakBytes >> 20) << " MB for a file of " << (size >> 20) << " MB";
+    }
 }
 
 }  // namespace

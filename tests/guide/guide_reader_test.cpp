@@ -52,12 +52,89 @@ TEST_F(GuideReaderTest, ReadsTheXmltvProjectsSampleFile) {
     // The last programme of its channel, with no stop: nobody knows its end.
     EXPECT_EQ(programme.stopKind, StopKind::Unknown);
     EXPECT_FALSE(programme.stop.has_value());
-    // Two titles and neither in Portuguese: the first. Credits, ratings,
-    // video and the other elements are passed over.
+    // Two titles and neither in Portuguese: the first. Video, subtitles and
+    // the country are passed over.
     EXPECT_EQ(programme.title, "blah");
     EXPECT_EQ(programme.description, "Blah Blah Blah.");
     EXPECT_EQ(programme.episode, "T3 E10");
     EXPECT_TRUE(programme.categories.empty());
+    EXPECT_EQ(programme.credits,
+              (std::vector<guide::Credit>{{"director", "blah"}, {"actor", "a"}, {"actor", "b"}}));
+    EXPECT_EQ(programme.date, "19901011");
+    EXPECT_EQ(programme.ratings, (std::vector<guide::Rating>{{"MPAA", "PG"}}));
+    EXPECT_EQ(programme.starRatings, std::vector<std::string_view>{"3/3"});
+    EXPECT_EQ(programme.episodeXmltvNs, "2 . 9 . 0/1");
+    EXPECT_EQ(programme.episodeOnScreen, "");
+    EXPECT_FALSE(programme.length.has_value());
+    EXPECT_FALSE(programme.isNew || programme.previouslyShown || programme.premiere);
+}
+
+TEST_F(GuideReaderTest, KeepsWhatEachProgrammeCarries) {
+    const GuideRead read = ReadXml(R"(
+<programme channel="c" start="20240101100000">
+  <title>Filme</title>
+  <credits>
+    <director>Ana Lima</director><actor role="Rita">Rita  Sousa<image>r.jpg</image></actor>
+    <narrator>Voz Nova</narrator><actor/><presenter>Nuno Costa</presenter>
+  </credits>
+  <date>2019</date><date>2020</date>
+  <length units="hours">2</length>
+  <episode-num system="onscreen">T2 E5</episode-num>
+  <episode-num system="xmltv_ns">1.4.</episode-num>
+  <new/><premiere>Estreia</premiere>
+  <rating system="ClassInd"><value>12</value><value>14</value><icon src="12.png"/></rating>
+  <rating><value>L</value></rating>
+  <star-rating system="IMDB"><value>7/10</value></star-rating>
+  <star-rating><value>3/5</value></star-rating>
+</programme>
+<programme channel="c" start="20240101120000">
+  <title>Reprise</title><previously-shown start="20231201"/>
+  <episode-num system="xmltv_ns">0.0.0/2</episode-num>
+  <length units="seconds">5370</length>
+</programme>
+<programme channel="c" start="20240101130000"><title>Sem nada</title>
+  <length units="minutos">30</length><credits/><rating system="X"/></programme>
+<programme channel="c" start="20240101140000"><title>Curto</title>
+  <length units="minutes"> 45 </length></programme>
+)");
+    EXPECT_EQ(read.report.status, ReadStatus::Clean);
+    ASSERT_EQ(read.guide.ProgrammeCount(), 4u);
+    const guide::Programme film = read.guide.ProgrammeAt(0);
+    // The parts as the file names them, in its order; an actor's picture is
+    // not part of the name, and an empty credit is none.
+    EXPECT_EQ(film.credits, (std::vector<guide::Credit>{{"director", "Ana Lima"},
+                                                        {"actor", "Rita Sousa"},
+                                                        {"narrator", "Voz Nova"},
+                                                        {"presenter", "Nuno Costa"}}));
+    EXPECT_EQ(film.date, "2019");
+    EXPECT_EQ(film.length, std::chrono::minutes(120));
+    EXPECT_EQ(film.episode, "T2 E5");
+    EXPECT_EQ(film.episodeOnScreen, "T2 E5");
+    EXPECT_EQ(film.episodeXmltvNs, "1.4.");
+    EXPECT_TRUE(film.isNew);
+    EXPECT_TRUE(film.premiere);
+    EXPECT_FALSE(film.previouslyShown);
+    EXPECT_EQ(film.ratings, (std::vector<guide::Rating>{{"ClassInd", "12"}, {"", "L"}}));
+    EXPECT_EQ(film.starRatings, (std::vector<std::string_view>{"7/10", "3/5"}));
+
+    const guide::Programme rerun = read.guide.ProgrammeAt(1);
+    EXPECT_TRUE(rerun.previouslyShown);
+    EXPECT_FALSE(rerun.isNew || rerun.premiere);
+    EXPECT_EQ(rerun.episode, "T1 E1");
+    EXPECT_EQ(rerun.episodeOnScreen, "");
+    EXPECT_EQ(rerun.episodeXmltvNs, "0.0.0/2");
+    // 89.5 minutes: the nearest whole minute.
+    EXPECT_EQ(rerun.length, std::chrono::minutes(90));
+    EXPECT_TRUE(rerun.credits.empty());
+
+    // Units the format does not know give no length; empty groups nothing.
+    const guide::Programme bare = read.guide.ProgrammeAt(2);
+    EXPECT_FALSE(bare.length.has_value());
+    EXPECT_TRUE(bare.credits.empty());
+    EXPECT_TRUE(bare.ratings.empty());
+    EXPECT_EQ(bare.date, "");
+    EXPECT_EQ(read.guide.RecordAt(2).extras, 0u);
+    EXPECT_EQ(read.guide.ProgrammeAt(3).length, std::chrono::minutes(45));
 }
 
 TEST_F(GuideReaderTest, KeepsAProgrammeOnceHoweverItsSpacesAreWritten) {
@@ -205,8 +282,11 @@ TEST_F(GuideReaderTest, PrefersPortugueseTextsThenTheFirst) {
     EXPECT_EQ(clone.subTitle, "Capítulo um");
     EXPECT_EQ(clone.description, "In English.");
     EXPECT_EQ(clone.categories, (std::vector<std::string_view>{"Novela", "Drama"}));
-    // What the screen shows wins over the season and episode numbers.
+    // What the screen shows wins over the season and episode numbers; both
+    // are kept as given.
     EXPECT_EQ(clone.episode, "Cap. 5");
+    EXPECT_EQ(clone.episodeOnScreen, "Cap. 5");
+    EXPECT_EQ(clone.episodeXmltvNs, "0.4.");
     const guide::Programme tatort = read.guide.ProgrammeAt(1);
     EXPECT_EQ(tatort.title, "Tatort");
     EXPECT_EQ(tatort.categories, (std::vector<std::string_view>{"Crime", "Series"}));
@@ -448,10 +528,13 @@ TEST_F(GuideReaderTest, AFileThatIsNoGuideIsUnreadable) {
         std::string failure;
     } cases[] = {
         {"missing", missing,
-         "Não foi possível abrir o arquivo \"" + missing.string() +
-             "\": No such file or directory"},
+         "Não foi possível abrir o arquivo \"" + missing.string() + "\": o arquivo não existe."},
         {"a folder", dir_.Path(),
-         "Não foi possível abrir o arquivo \"" + dir_.Path().string() + "\": Is a directory"},
+         "Não foi possível abrir o arquivo \"" + dir_.Path().string() +
+             "\": é uma pasta, não um arquivo."},
+        {"a device", "/dev/null",
+         "Não foi possível abrir o arquivo \"/dev/null\": é um dispositivo, não um arquivo "
+         "comum."},
         {"empty", Write("vazio.xml", ""),
          "\"" + (dir_.Path() / "vazio.xml").string() + "\", linha 1: o arquivo está vazio."},
         {"another XML format", Write("feed.xml", "<?xml version=\"1.0\"?>\n<rss><channel/></rss>"),
@@ -459,7 +542,7 @@ TEST_F(GuideReaderTest, AFileThatIsNoGuideIsUnreadable) {
              "\", linha 2: não é um guia XMLTV: o elemento principal é <rss>, e não <tv>."},
         {"not XML", Write("lista.m3u", "#EXTM3U\n#EXTINF:-1,RTP1\nhttp://example.invalid/1\n"),
          "\"" + (dir_.Path() / "lista.m3u").string() +
-             "\", linha 1: o XML está malformado (syntax error)."},
+             "\", linha 1: o XML está malformado (erro de sintaxe)."},
         {"binary", Write("imagem.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
          "\"" + (dir_.Path() / "imagem.png").string() +
              "\", linha 1: há um caractere inválido para XML (codificação errada ou arquivo "
@@ -476,6 +559,80 @@ TEST_F(GuideReaderTest, AFileThatIsNoGuideIsUnreadable) {
         EXPECT_EQ(read.report.failure.value_or(""), c.failure);
         EXPECT_EQ(read.guide.ProgrammeCount(), 0u);
     }
+}
+
+// Whatever the parser finds wrong is told in Portuguese, as one sentence.
+TEST_F(GuideReaderTest, SaysWhatIsWrongWithTheXmlInPortuguese) {
+    const struct {
+        const char* xml;
+        const char* problem;
+    } cases[] = {
+        {"<tv><channel id=\"a\" id=\"b\"/></tv>", "um elemento tem o mesmo atributo duas vezes."},
+        {"<tv><programme channel=\"a\" start=\"20240101100000\"><title>&#1;</title></programme>"
+         "</tv>",
+         "uma referência de caractere (&#...;) indica um caractere que o XML não permite."},
+        {"\n<?xml version=\"1.0\"?><tv/>",
+         "a declaração <?xml ...?> não está no começo do arquivo."},
+        {"<?xml version=\"1.0\" encoding?><tv/>", "a declaração <?xml ...?> está malformada."},
+        {"<!DOCTYPE tv PUBLIC \"{x}\" \"x.dtd\"><tv/>",
+         "o identificador público do DOCTYPE tem caracteres que o XML não permite."},
+        {"<!DOCTYPE tv [<!NOTATION n SYSTEM \"n\"><!ENTITY e SYSTEM \"x\" NDATA n>]><tv>&e;</tv>",
+         "o texto se refere a uma entidade binária, que não pode ser lida como texto."},
+        {"<!DOCTYPE tv [<!ENTITY e SYSTEM \"x\">]><tv a=\"&e;\"/>",
+         "um atributo se refere a uma entidade externa."},
+        {"<!DOCTYPE tv [<!ENTITY e \"<a>\">]><tv>&e;</tv>",
+         "uma entidade do arquivo abre um elemento que não fecha."},
+        {"<!DOCTYPE tv [<!ENTITY % p \"x\"><!ENTITY e \"%p;\">]><tv/>",
+         "o arquivo usa entidades de parâmetro onde o XML não as permite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const std::filesystem::path file = Write("guia.xml", c.xml);
+        const GuideRead read = ReadGuideFile(file);
+        EXPECT_EQ(read.report.failure.value_or(""), "\"" + file.string() + "\", linha " +
+                                                        std::to_string(read.report.failureLine) +
+                                                        ": " + c.problem);
+        // The same without the file, the line and the period, for a sentence
+        // of another's.
+        EXPECT_EQ(read.report.failureReason + ".", c.problem);
+    }
+
+    // A page that came instead of a guide: its problem stands alone inside
+    // someone else's parentheses.
+    const GuideRead page = ReadGuideFile(
+        Write("guia.xml", "<!DOCTYPE html>\n<html><body>Entre com o seu quarto</body></html>"));
+    EXPECT_EQ(page.report.failureReason,
+              "não é um guia XMLTV: o elemento principal é <html>, e não <tv>");
+    EXPECT_EQ(page.report.failureLine, 2u);
+    const GuideRead missing = ReadGuideFile(dir_.Path() / "nenhum.xml");
+    EXPECT_EQ(missing.report.failureReason,
+              "não foi possível abrir o arquivo: o arquivo não existe");
+    EXPECT_EQ(missing.report.failureLine, 0u);
+}
+
+TEST_F(GuideReaderTest, WritesNumbersAsPortugueseDoes) {
+    for (const auto& [number, text] : std::vector<std::pair<std::uint64_t, std::string>>{
+             {0, "0"},
+             {999, "999"},
+             {1000, "1.000"},
+             {123456, "123.456"},
+             {1234567, "1.234.567"},
+             {18446744073709551615u, "18.446.744.073.709.551.615"}}) {
+        EXPECT_EQ(guide::PortugueseNumber(number), text);
+    }
+    // Lines and counts past a thousand, in a file that stops after 1,234
+    // programmes without a title, on lines 3 to 1,236.
+    std::string guide = "<?xml version=\"1.0\"?>\n<tv>\n";
+    for (int at = 0; at < 1234; ++at) {
+        guide += "<programme channel=\"a\" start=\"20240101100000\"></programme>\n";
+    }
+    const std::filesystem::path file = Write("guia.xml", guide);
+    const std::string name = "\"" + file.string() + "\"";
+    EXPECT_EQ(ReadGuideFile(file).report.ProblemLines(file),
+              (std::vector<std::string>{
+                  name + ", linha 1.237: o arquivo termina antes do fim do guia.",
+                  name + ", linha 3: programa sem título (1.234 vezes, a primeira nesta linha).",
+              }));
 }
 
 }  // namespace

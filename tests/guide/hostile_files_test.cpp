@@ -141,25 +141,116 @@ TEST_F(HostileFilesTest, StopsAGzipBomb) {
         "o guia passa do tamanho máximo que o programa lê; a leitura foi interrompida."));
 }
 
-TEST_F(HostileFilesTest, KeepsHugeTextsAndDeepNestingWithinBounds) {
+TEST_F(HostileFilesTest, KeepsHugeTextsAndLongListsWithinBounds) {
     const std::string longTitle(std::size_t{4} << 20, 'x');
-    std::string deep;
-    for (int level = 0; level < 10000; ++level) {
-        deep += "<a>";
+    std::string lists;
+    for (int at = 0; at < 1000; ++at) {
+        lists += "<credits><actor>Ator " + std::to_string(at) + "</actor></credits>" +
+                 "<rating system=\"S" + std::to_string(at) + "\"><value>" + std::to_string(at) +
+                 "</value></rating><star-rating><value>" + std::to_string(at) +
+                 "/5</value></star-rating><category>C" + std::to_string(at) + "</category>";
     }
-    for (int level = 0; level < 10000; ++level) {
-        deep += "</a>";
-    }
-    const GuideRead read = ReadGuideFile(Write(
-        "guia.xml", GuideXml("<programme channel=\"a\" start=\"20240101100000\"><title>" +
-                             longTitle + "</title><desc>" + longTitle + "</desc>" + deep +
-                             "</programme>\n<programme channel=\"a\" start=\"20240101110000\">"
-                             "<title>Ação</title></programme>")));
+    const GuideRead read = ReadGuideFile(
+        Write("guia.xml",
+              GuideXml("<programme channel=\"a\" start=\"20240101100000\"><title>" + longTitle +
+                       "</title><desc>" + longTitle + "</desc><credits><actor>" + longTitle +
+                       "</actor></credits><date>" + longTitle + "</date>" + lists +
+                       "</programme>\n<programme channel=\"a\" "
+                       "start=\"20240101110000\"><title>Ação</title></programme>")));
     EXPECT_EQ(read.report.status, ReadStatus::Clean) << read.report.failure.value_or("");
     ASSERT_EQ(read.guide.ProgrammeCount(), 2u);
-    EXPECT_EQ(read.guide.ProgrammeAt(0).title.size(), 1024u);
-    EXPECT_EQ(read.guide.ProgrammeAt(0).description.size(), 16u * 1024u);
+    const guide::Programme first = read.guide.ProgrammeAt(0);
+    EXPECT_EQ(first.title.size(), 1024u);
+    EXPECT_EQ(first.description.size(), 16u * 1024u);
+    ASSERT_EQ(first.credits.size(), 64u);
+    EXPECT_EQ(first.credits[0].name.size(), 1024u);
+    EXPECT_EQ(first.credits[63].name, "Ator 62");
+    EXPECT_EQ(first.date.size(), 1024u);
+    ASSERT_EQ(first.ratings.size(), 8u);
+    EXPECT_EQ(first.ratings[7], (guide::Rating{"S7", "7"}));
+    EXPECT_EQ(first.starRatings.size(), 8u);
+    EXPECT_EQ(first.categories.size(), 64u);
     EXPECT_EQ(read.guide.ProgrammeAt(1).title, "Ação");
+}
+
+// What the parser would have to hold whole, or level upon level, stops the
+// reading where it starts; what came before stays.
+TEST_F(HostileFilesTest, StopsAtWhatWouldCostTooMuch) {
+    const std::string big(std::size_t{2} << 20, 'x');
+    std::string deep;
+    for (int level = 0; level < 1000; ++level) {
+        deep += "<a>\n";
+    }
+    for (int level = 0; level < 1000; ++level) {
+        deep += "</a>";
+    }
+    const std::string tooLong =
+        "há um nome, atributo ou comentário com mais de 1 MB, longo demais para um guia; a "
+        "leitura foi interrompida.";
+    // Each starts on the guide's fourth line.
+    const struct {
+        const char* what;
+        std::string hostile;
+        int line;  // of the hostile part's
+        std::string problem;
+    } cases[] = {
+        {"nesting", deep, 64,
+         "os elementos do arquivo se aninham em mais de 64 níveis, fundo demais para um guia; a "
+         "leitura foi interrompida."},
+        {"an attribute", "<channel id=\"" + big + "\"/>\n", 1, tooLong},
+        {"an element's name", "<" + big + "/>\n", 1, tooLong},
+        {"a comment", "<!--" + big + "-->\n", 1, tooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file =
+            Write("guia.xml", GuideXml("<programme channel=\"a\" start=\"20240101100000\">"
+                                       "<title>Antes</title></programme>\n" +
+                                       c.hostile +
+                                       "<programme channel=\"a\" "
+                                       "start=\"20240101110000\"><title>Depois</title>"
+                                       "</programme>\n"));
+        const GuideRead read = ReadGuideFile(file);
+        EXPECT_EQ(read.report.status, ReadStatus::WithProblems);
+        EXPECT_EQ(
+            read.report.failure.value_or(""),
+            "\"" + file.string() + "\", linha " + std::to_string(c.line + 3) + ": " + c.problem);
+        ASSERT_EQ(read.guide.ProgrammeCount(), 1u);
+        EXPECT_EQ(read.guide.ProgrammeAt(0).title, "Antes");
+    }
+}
+
+// A channel described over and over keeps a bounded number of names, and
+// says what it left out.
+TEST_F(HostileFilesTest, KeepsABoundedNumberOfNamesForAChannel) {
+    std::string body = "<channel id=\"c\">";
+    for (int name = 0; name < 50; ++name) {
+        body += "<display-name>Um " + std::to_string(name) + "</display-name>";
+    }
+    body += "</channel>\n";
+    for (int name = 0; name < 5000; ++name) {
+        body += "<channel id=\"c\"><display-name>Outro " + std::to_string(name) +
+                "</display-name></channel>\n";
+    }
+    body += "<channel id=\"d\">";
+    for (int name = 0; name < 100; ++name) {
+        body += "<display-name>Só " + std::to_string(name) + "</display-name>";
+    }
+    body += "</channel>\n";
+    const GuideRead read = ReadGuideFile(Write("guia.xml", GuideXml(body)));
+    ASSERT_EQ(read.guide.Channels().size(), 2u);
+    const std::vector<std::string>& names = read.guide.Channels()[0].displayNames;
+    ASSERT_EQ(names.size(), 64u);
+    EXPECT_EQ(names[49], "Um 49");
+    EXPECT_EQ(names[50], "Outro 0");
+    EXPECT_EQ(names[63], "Outro 13");
+    EXPECT_EQ(read.guide.Channels()[1].displayNames.size(), 64u);
+    EXPECT_EQ(read.report.status, ReadStatus::WithProblems);
+    ASSERT_EQ(read.report.skipped.size(), 1u);
+    EXPECT_EQ(read.report.skipped[0].reason,
+              "nome de canal além dos 64 que o programa guarda por canal, deixado de lado");
+    EXPECT_EQ(read.report.skipped[0].count, 5000u - 14u + 36u);
+    EXPECT_EQ(read.report.skipped[0].firstLine, 4u + 14u);
 }
 
 }  // namespace
