@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""A web server that answers each request its own way, on 127.0.0.1 and a
+free port: the first request gets the first way given, the next the second...
+
+    guide:FILE        200 with the file, its length, ETag "v1" and a date
+    cut:FILE:N        200 announcing the file's length, but only N bytes of it
+    cutbare:FILE:N    200 without a length, N bytes of the file, then closes
+    error:N           500 announcing N bytes of page, then closes after a few
+    drip:N            200 announcing N bytes, sent a byte every 50 ms
+    endless:CAP       200 without a length, a guide that never ends, sent as
+                      fast as it goes, until the client closes (or CAP bytes)
+
+It prints "port N" once listening, and after each request "sent N closed"
+when the client closed the connection, "sent N finished" when all was sent.
+It ends after the last way.
+"""
+
+import socket
+import sys
+import time
+
+HEAD = b'<?xml version="1.0" encoding="UTF-8"?>\n<tv>\n'
+PROGRAMME = (b'<programme start="20261213200000 +0000" channel="rtp1.pt">'
+             b'<title>Sempre mais</title></programme>\n')
+OK = b"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n"
+
+
+def serve(connection, way, counted):
+    """Answers one request; counted[0] holds the bytes of body sent so far."""
+    kind, _, rest = way.partition(":")
+
+    def send(data):
+        connection.sendall(data)
+        counted[0] += len(data)
+
+    if kind == "guide":
+        body = open(rest, "rb").read()
+        connection.sendall(OK + b'ETag: "v1"\r\nLast-Modified: Sun, 13 Dec 2026 19:00:00 GMT\r\n'
+                           b"Content-Length: %d\r\n\r\n" % len(body))
+        send(body)
+    elif kind in ("cut", "cutbare"):
+        path, _, count = rest.rpartition(":")
+        body = open(path, "rb").read()
+        length = b"Content-Length: %d\r\n" % len(body) if kind == "cut" else b""
+        connection.sendall(OK + length + b"\r\n")
+        send(body[:int(count)])
+    elif kind == "error":
+        connection.sendall(b"HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+                           b"Content-Length: %d\r\nConnection: close\r\n\r\n" % int(rest))
+        send(b"<html><body>Erro")
+    elif kind == "drip":
+        connection.sendall(OK + b"Content-Length: %d\r\n\r\n" % int(rest))
+        body = HEAD + PROGRAMME * (int(rest) // len(PROGRAMME) + 1)
+        while counted[0] < int(rest):
+            send(body[counted[0]:counted[0] + 1])
+            time.sleep(0.05)
+    elif kind == "endless":
+        connection.sendall(OK + b"\r\n")
+        send(HEAD)
+        block = PROGRAMME * (65536 // len(PROGRAMME))
+        while counted[0] < int(rest):
+            send(block)
+
+
+def main():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    print("port", listener.getsockname()[1], flush=True)
+    for way in sys.argv[1:]:
+        connection, _ = listener.accept()
+        connection.settimeout(60)
+        request = b""
+        while b"\r\n\r\n" not in request:
+            got = connection.recv(4096)
+            if not got:
+                break
+            request += got
+        counted = [0]
+        try:
+            serve(connection, way, counted)
+            print("sent", counted[0], "finished", flush=True)
+        except (BrokenPipeError, ConnectionResetError):
+            print("sent", counted[0], "closed", flush=True)
+        except socket.timeout:
+            print("sent", counted[0], "stalled", flush=True)
+        connection.close()
+
+
+if __name__ == "__main__":
+    main()
