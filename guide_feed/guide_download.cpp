@@ -116,8 +116,15 @@ DownloadProblem ProblemOf(const QNetworkReply& reply, const QList<QSslError>& ss
     if (status != 0 && !Succeeded(status)) {
         return {false, HttpProblem(status)};
     }
+    // The guide had begun to come.
     if (Succeeded(status)) {
-        return {false, QStringLiteral("o servidor parou de mandar o guia antes do fim")};
+        if (reply.error() == QNetworkReply::RemoteHostClosedError ||
+            reply.error() == QNetworkReply::TimeoutError) {
+            return {false, QStringLiteral("o servidor parou de mandar o guia antes do fim")};
+        }
+        return {false, QStringLiteral("o guia chegou danificado (erro ") +
+                           QString::number(static_cast<int>(reply.error())) +
+                           QStringLiteral(" da rede)")};
     }
     switch (reply.error()) {
         case QNetworkReply::ConnectionRefusedError:

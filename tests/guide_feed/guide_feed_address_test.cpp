@@ -322,7 +322,7 @@ TEST_F(GuideFeedAddressTest, ACutDownloadNeverTakesThePlaceOfTheCopy) {
     ASSERT_TRUE(odd.Start({QStringLiteral("guide:") + GuideForServer(folder.Path() / "v1.xml", 120),
                            QStringLiteral("cut:") + next + QStringLiteral(":15000"),
                            QStringLiteral("cutbare:") + next + QStringLiteral(":15000"),
-                           QStringLiteral("error:2000")}));
+                           QStringLiteral("error:2000"), QStringLiteral("badgzip:3000")}));
     const GuideOrigin origin = AddressOrigin(odd.Url());
     const QString address = origin.Describe();
     {
@@ -350,6 +350,8 @@ TEST_F(GuideFeedAddressTest, ACutDownloadNeverTakesThePlaceOfTheCopy) {
              QStringLiteral("\", linha "),
          QStringLiteral(": o arquivo termina antes do fim do guia)")},
         {"an error page broken off", QStringLiteral("o servidor teve um erro (HTTP 500)"), {}},
+        {"gzip that is none", QStringLiteral("o guia chegou danificado (erro "),
+         QStringLiteral(" da rede)")},
     };
     clock.Set(At(2026y / 12 / 14, 20, 0));
     for (const Case& test : cases) {

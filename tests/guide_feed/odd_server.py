@@ -6,6 +6,7 @@ free port: the first request gets the first way given, the next the second...
     cut:FILE:N        200 announcing the file's length, but only N bytes of it
     cutbare:FILE:N    200 without a length, N bytes of the file, then closes
     error:N           500 announcing N bytes of page, then closes after a few
+    badgzip:N         200, gzip-encoded, N bytes that are no gzip
     drip:N            200 announcing N bytes, sent a byte every 50 ms
     endless:CAP       200 without a length, a guide that never ends, sent as
                       fast as it goes, until the client closes (or CAP bytes)
@@ -48,6 +49,9 @@ def serve(connection, way, counted):
         connection.sendall(b"HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
                            b"Content-Length: %d\r\nConnection: close\r\n\r\n" % int(rest))
         send(b"<html><body>Erro")
+    elif kind == "badgzip":
+        connection.sendall(OK + b"Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" % int(rest))
+        send(b"\x1f\x8b" + b"x" * (int(rest) - 2))
     elif kind == "drip":
         connection.sendall(OK + b"Content-Length: %d\r\n\r\n" % int(rest))
         body = HEAD + PROGRAMME * (int(rest) // len(PROGRAMME) + 1)
