@@ -17,7 +17,8 @@ TEST(AddressCheckTest, TellsAGuideFromAWebPageByItsFirstBytes) {
     const Case cases[] = {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
          "<!-- <html> no comentário -->\n<tv generator-info-name=\"x\">",
-         "text/xml", {}},
+         "text/xml",
+         {}},
         {"\xef\xbb\xbf  <tv>", {}, {}},
         {"<tv\n source-info-name=\"x\">", "text/html", {}},
         {"\x1f\x8b\x08\x00", "application/gzip", {}},
@@ -30,8 +31,7 @@ TEST(AddressCheckTest, TellsAGuideFromAWebPageByItsFirstBytes) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.bytes.toStdString());
-        EXPECT_EQ(GuideAddressCheck::FirstBytesProblem(test.bytes, test.contentType),
-                  test.problem);
+        EXPECT_EQ(GuideAddressCheck::FirstBytesProblem(test.bytes, test.contentType), test.problem);
     }
 }
 

@@ -261,8 +261,8 @@ QByteArray CopyFacts(const std::filesystem::path& folder) {
 
 TEST_F(GuideFeedAddressTest, AnAnswerThatDripsIsGivenUpAtItsTimeLimitAndTheCopyServes) {
     testing::OddServer odd;
-    ASSERT_TRUE(odd.Start({QStringLiteral("guide:") + GuideForServer(folder.Path() / "v1.xml", 120),
-                           QStringLiteral("drip:3145728")}));
+    ASSERT_TRUE(
+        odd.Start(QStringLiteral("guide:") + GuideForServer(folder.Path() / "v1.xml", 120)));
     const GuideOrigin origin = AddressOrigin(odd.Url());
     {
         GuideFeed feed(clock, cache);
@@ -271,6 +271,7 @@ TEST_F(GuideFeedAddressTest, AnAnswerThatDripsIsGivenUpAtItsTimeLimitAndTheCopyS
         ASSERT_EQ(ProgrammesShown(feed), 120u) << feed.Status().toStdString();
     }
     EXPECT_TRUE(odd.NextEnd().endsWith("finished"));
+    ASSERT_TRUE(odd.Answer(QStringLiteral("drip:3145728")));
 
     clock.Set(At(2026y / 12 / 14, 20, 0));
     GuideFeed feed(clock, cache);
@@ -293,7 +294,7 @@ TEST_F(GuideFeedAddressTest, AnAnswerThatDripsIsGivenUpAtItsTimeLimitAndTheCopyS
 // while this thread (the window's, in the program) runs no event loop at all.
 TEST_F(GuideFeedAddressTest, AnEndlessAnswerStopsAtTheCapWithoutTheFeedsThread) {
     testing::OddServer odd;
-    ASSERT_TRUE(odd.Start({QStringLiteral("endless:268435456")}));
+    ASSERT_TRUE(odd.Start(QStringLiteral("endless:268435456")));
     GuideFeed feed(clock, cache);
     feed.SetDownloadLimit(qint64{1} << 20);
     const GuideOrigin origin = AddressOrigin(odd.Url());
@@ -319,10 +320,8 @@ TEST_F(GuideFeedAddressTest, ACutDownloadNeverTakesThePlaceOfTheCopy) {
     const QString next = GuideForServer(folder.Path() / "v2.xml", 160, "Novela");
     const std::size_t nextSize = testing::ReadBytes(next.toStdString()).size();
     testing::OddServer odd;
-    ASSERT_TRUE(odd.Start({QStringLiteral("guide:") + GuideForServer(folder.Path() / "v1.xml", 120),
-                           QStringLiteral("cut:") + next + QStringLiteral(":15000"),
-                           QStringLiteral("cutbare:") + next + QStringLiteral(":15000"),
-                           QStringLiteral("error:2000"), QStringLiteral("badgzip:3000")}));
+    ASSERT_TRUE(
+        odd.Start(QStringLiteral("guide:") + GuideForServer(folder.Path() / "v1.xml", 120)));
     const GuideOrigin origin = AddressOrigin(odd.Url());
     const QString address = origin.Describe();
     {
@@ -334,28 +333,31 @@ TEST_F(GuideFeedAddressTest, ACutDownloadNeverTakesThePlaceOfTheCopy) {
     const QByteArray facts = CopyFacts(cache);
     ASSERT_TRUE(facts.contains("v1")) << facts.toStdString();
 
+    // Each way is the server's answer to every request, also to the one Qt
+    // sends again on its own when a connection breaks off.
     struct Case {
-        const char* what;
+        QString way;
         QString start;  // of the reason
         QString end;
     };
     const Case cases[] = {
-        {"shorter than announced",
+        {QStringLiteral("cut:") + next + QStringLiteral(":15000"),
          QStringLiteral("o servidor parou de mandar o guia antes do fim (15.000 de ") +
              QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qulonglong(nextSize)) +
              QStringLiteral(" bytes)"),
          {}},
-        {"cut without a length",
+        {QStringLiteral("cutbare:") + next + QStringLiteral(":15000"),
          QStringLiteral("a nova versão foi recusada: está incompleta (\"") + address +
              QStringLiteral("\", linha "),
          QStringLiteral(": o arquivo termina antes do fim do guia)")},
-        {"an error page broken off", QStringLiteral("o servidor teve um erro (HTTP 500)"), {}},
-        {"gzip that is none", QStringLiteral("o guia chegou danificado (erro "),
+        {QStringLiteral("error:2000"), QStringLiteral("o servidor teve um erro (HTTP 500)"), {}},
+        {QStringLiteral("badgzip:3000"), QStringLiteral("o guia chegou danificado (erro "),
          QStringLiteral(" da rede)")},
     };
     clock.Set(At(2026y / 12 / 14, 20, 0));
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.what);
+        SCOPED_TRACE(test.way.toStdString());
+        ASSERT_TRUE(odd.Answer(test.way));
         GuideFeed feed(clock, cache);
         feed.Follow(origin);
         ASSERT_TRUE(WaitUntil([&] { return Settled(feed); }));
@@ -377,7 +379,7 @@ TEST_F(GuideFeedAddressTest, ACutDownloadNeverTakesThePlaceOfTheCopy) {
     // With no copy, what came is all there is: it is shown, with its
     // problems, and asked for whole again at the next look.
     testing::OddServer first;
-    ASSERT_TRUE(first.Start({QStringLiteral("cut:") + next + QStringLiteral(":15000")}));
+    ASSERT_TRUE(first.Start(QStringLiteral("cut:") + next + QStringLiteral(":15000")));
     const GuideOrigin firstOrigin = AddressOrigin(first.Url());
     GuideFeed feed(clock, folder.Path() / "primeira");
     feed.Follow(firstOrigin);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""A web server that answers each request its own way, on 127.0.0.1 and a
-free port: the first request gets the first way given, the next the second...
+"""A web server that answers every request one way, on 127.0.0.1 and a free
+port; each line read on its standard input is the way from then on:
 
     guide:FILE        200 with the file, its length, ETag "v1" and a date
     cut:FILE:N        200 announcing the file's length, but only N bytes of it
@@ -11,13 +11,16 @@ free port: the first request gets the first way given, the next the second...
     endless:CAP       200 without a length, a guide that never ends, sent as
                       fast as it goes, until the client closes (or CAP bytes)
 
-It prints "port N" once listening, and after each request "sent N closed"
-when the client closed the connection, "sent N finished" when all was sent.
-It ends after the last way.
+It prints "port N" once listening, "way W" once it takes a new way, and after
+each request "sent N closed" when the client closed the connection, or "sent
+N finished" when all was sent. (A client may ask again on its own when a
+connection breaks off: it gets the same answer.) It ends with its input.
 """
 
+import os
 import socket
 import sys
+import threading
 import time
 
 HEAD = b'<?xml version="1.0" encoding="UTF-8"?>\n<tv>\n'
@@ -25,10 +28,19 @@ PROGRAMME = (b'<programme start="20261213200000 +0000" channel="rtp1.pt">'
              b'<title>Sempre mais</title></programme>\n')
 OK = b"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n"
 
+way = ""
 
-def serve(connection, way, counted):
+
+def follow_input():
+    global way
+    for line in sys.stdin:
+        way = line.strip()
+        print("way", way, flush=True)
+    os._exit(0)
+
+
+def serve(connection, kind, rest, counted):
     """Answers one request; counted[0] holds the bytes of body sent so far."""
-    kind, _, rest = way.partition(":")
 
     def send(data):
         connection.sendall(data)
@@ -69,9 +81,10 @@ def serve(connection, way, counted):
 def main():
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
+    listener.listen(5)
     print("port", listener.getsockname()[1], flush=True)
-    for way in sys.argv[1:]:
+    threading.Thread(target=follow_input, daemon=True).start()
+    while True:
         connection, _ = listener.accept()
         connection.settimeout(60)
         request = b""
@@ -80,9 +93,10 @@ def main():
             if not got:
                 break
             request += got
+        kind, _, rest = way.partition(":")
         counted = [0]
         try:
-            serve(connection, way, counted)
+            serve(connection, kind, rest, counted)
             print("sent", counted[0], "finished", flush=True)
         except (BrokenPipeError, ConnectionResetError):
             print("sent", counted[0], "closed", flush=True)
