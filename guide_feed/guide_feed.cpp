@@ -7,79 +7,35 @@
 #include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
-#include <QSslError>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <sys/stat.h>
 
-#include <atomic>
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "build_info.h"
-#include "core/date_time.h"
+#include "guide_feed/feed_texts.h"
+#include "guide_feed/guide_download.h"
+#include "guide_feed/guide_reading.h"
+#include "guide_feed/version_rule.h"
 #include "platform/clock.h"
 
 namespace rolmena {
 
 namespace {
 
+using feed_texts::CountOf;
+using feed_texts::Quoted;
+using feed_texts::WithoutFinalStop;
+
 // A downloaded copy serves this long before the server is asked again.
 constexpr std::chrono::seconds kCopyLifetime = std::chrono::hours(12);
-// A server that stops sending for this long is given up on.
-constexpr int kTransferTimeoutMs = 30000;
-constexpr int kMaxRedirects = 5;
 constexpr qint64 kDefaultDownloadLimit = qint64{2} << 30;
-
-QLocale Portuguese() {
-    return QLocale(QLocale::Portuguese, QLocale::Brazil);
-}
-
-// "12.345 programas", "1 programa".
-QString CountOf(std::size_t count, const char* one, const char* many) {
-    return Portuguese().toString(static_cast<qulonglong>(count)) + QLatin1Char(' ') +
-           QString::fromUtf8(count == 1 ? one : many);
-}
-
-// "13/12/2026 às 20:00", on the wall clock of the zone.
-QString WhenText(std::chrono::sys_seconds instant, const ZoneRules& zone) {
-    const DateTime wall = FromLocalMinute(ToWallClock(instant, zone));
-    return QString::asprintf("%02u/%02u/%04d", static_cast<unsigned>(wall.date.day()),
-                             static_cast<unsigned>(wall.date.month()),
-                             static_cast<int>(wall.date.year())) +
-           QStringLiteral(" às ") + QString::asprintf("%02d:%02d", wall.hour, wall.minute);
-}
-
-// "há 14 horas", "há 3 dias".
-QString AgeText(std::chrono::seconds age) {
-    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(age).count();
-    if (minutes < 1) {
-        return QStringLiteral("há menos de um minuto");
-    }
-    if (minutes < 60) {
-        return QStringLiteral("há ") +
-               CountOf(static_cast<std::size_t>(minutes), "minuto", "minutos");
-    }
-    const auto hours = minutes / 60;
-    if (hours < 48) {
-        return QStringLiteral("há ") + CountOf(static_cast<std::size_t>(hours), "hora", "horas");
-    }
-    return QStringLiteral("há ") + CountOf(static_cast<std::size_t>(hours / 24), "dia", "dias");
-}
-
-QString Quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 QString PathText(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
@@ -113,165 +69,39 @@ struct CopyFacts {
     std::optional<std::chrono::sys_seconds> fetched;
 };
 
-// Why a download failed: whether the server could not be reached at all, and
-// the reason in Portuguese.
-struct DownloadProblem {
-    bool noConnection = false;
-    QString reason;
-};
-
-QString CertificateProblem(const QSslError& error, const QString& host) {
-    switch (error.error()) {
-        case QSslError::CertificateExpired:
-            return QStringLiteral("o certificado do servidor expirou");
-        case QSslError::CertificateNotYetValid:
-            return QStringLiteral("o certificado do servidor ainda não é válido");
-        case QSslError::SelfSignedCertificate:
-        case QSslError::SelfSignedCertificateInChain:
-            return QStringLiteral(
-                "o certificado do servidor é autoassinado, e nenhuma autoridade deste computador "
-                "o garante");
-        case QSslError::UnableToGetLocalIssuerCertificate:
-        case QSslError::UnableToGetIssuerCertificate:
-        case QSslError::UnableToVerifyFirstCertificate:
-        case QSslError::CertificateUntrusted:
-            return QStringLiteral(
-                "o certificado do servidor não é garantido por nenhuma autoridade deste "
-                "computador");
-        case QSslError::HostNameMismatch:
-            return QStringLiteral("o certificado do servidor é de outro nome, e não de ") +
-                   Quoted(host);
-        case QSslError::CertificateRevoked:
-            return QStringLiteral("o certificado do servidor foi revogado");
-        case QSslError::NoPeerCertificate:
-            return QStringLiteral("o servidor não apresentou um certificado");
-        default:
-            return QStringLiteral("o certificado do servidor não é válido");
-    }
-}
-
-QString HttpProblem(int status) {
-    const QString code = QStringLiteral(" (HTTP ") + QString::number(status) + QLatin1Char(')');
-    if (status == 401 || status == 407) {
-        return QStringLiteral("o servidor pede um usuário e uma senha válidos") + code;
-    }
-    if (status == 403) {
-        return QStringLiteral("o servidor recusou o acesso") + code;
-    }
-    if (status == 404 || status == 410) {
-        return QStringLiteral("não há guia nesse endereço") + code;
-    }
-    if (status >= 500) {
-        return QStringLiteral("o servidor teve um erro") + code;
-    }
-    if (status >= 300 && status < 400) {
-        return QStringLiteral("o servidor mandou para outro endereço, que não foi seguido") + code;
-    }
-    return QStringLiteral("o servidor recusou o pedido") + code;
-}
-
-DownloadProblem ProblemOf(const QNetworkReply& reply, const QList<QSslError>& sslErrors) {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    switch (reply.error()) {
-        case QNetworkReply::ConnectionRefusedError:
-            return {true, QStringLiteral("o servidor recusou a ligação")};
-        case QNetworkReply::RemoteHostClosedError:
-            return {true, QStringLiteral("o servidor fechou a ligação antes do fim")};
-        case QNetworkReply::HostNotFoundError:
-            return {true, QStringLiteral("o servidor ") + Quoted(reply.url().host()) +
-                              QStringLiteral(" não foi encontrado")};
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            return {true, QStringLiteral("o servidor não respondeu a tempo")};
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
-            return {true, QStringLiteral("não há ligação à rede")};
-        case QNetworkReply::SslHandshakeFailedError: {
-            // Every distinct reason the certificate was refused for.
-            QStringList reasons;
-            for (const QSslError& error : sslErrors) {
-                const QString reason = CertificateProblem(error, reply.url().host());
-                if (!reasons.contains(reason)) {
-                    reasons.append(reason);
-                }
-            }
-            if (reasons.isEmpty()) {
-                return {false,
-                        QStringLiteral("a ligação segura (TLS) com o servidor não pôde ser feita")};
-            }
-            return {false, reasons.join(QStringLiteral("; "))};
-        }
-        case QNetworkReply::InsecureRedirectError:
-            return {false,
-                    QStringLiteral("o servidor mandou para um endereço sem segurança (http://), "
-                                   "que não foi seguido")};
-        case QNetworkReply::TooManyRedirectsError:
-            return {false,
-                    QStringLiteral("o servidor mandou de endereço em endereço vezes demais")};
-        default:
-            break;
-    }
-    if (status != 0) {
-        return {false, HttpProblem(status)};
-    }
-    return {false, QStringLiteral("a transferência falhou (erro ") +
-                       QString::number(static_cast<int>(reply.error())) +
-                       QStringLiteral(" da rede)")};
+bool IsEmpty(const guide::Guide& guide) {
+    return guide.ProgrammeCount() == 0 && guide.Channels().empty();
 }
 
 }  // namespace
 
 struct GuideFeed::Private {
     Private(GuideFeed* feed, const Clock& clock, std::filesystem::path cacheFolder);
-
-    // One reading of a file, on a thread of its own.
-    struct Reading {
-        std::thread thread;
-        std::atomic<bool> stop{false};
-        quint64 id = 0;
-        QString file;
-        // The first guide of the origin, read where the window sees it grow;
-        // otherwise read aside and put in place at the end.
-        bool inPlace = false;
-        double progress = 0;
-    };
-    // What a reading found, handed to the feed's thread at its end.
-    struct ReadResult {
-        quint64 id = 0;
-        guide::ReadStatus status = guide::ReadStatus::Clean;
-        std::vector<std::string> problems;
-        std::string failure;
-        std::size_t programmes = 0;
-        bool replaced = false;
-    };
+    ~Private();
 
     GuideFeed* q;
     const Clock& clock;
     std::filesystem::path cacheFolder;
 
-    // The guide shown, and its index: changed only under the feed's lock for
-    // writing, by the reading thread or, while none runs, by the feed's.
+    // The guide shown and its index: changed only on the feed's thread.
     std::unique_ptr<guide::Guide> guide;
     std::unique_ptr<guide::GuideIndex> index;
     std::uint64_t generation = 0;
-    const guide::Guide* shownGuide = nullptr;
-    const guide::GuideIndex* shownIndex = nullptr;
+    // Frees the guides taken out of use, off the feed's thread.
+    std::thread disposer;
 
     std::chrono::milliseconds settleTime{1000};
     std::size_t partSize = guide::GuideReader::kDefaultPart;
     qint64 downloadLimit = kDefaultDownloadLimit;
+    std::chrono::milliseconds timeBase = DownloadRequest().timeBase;
+    std::chrono::milliseconds timePerMiB = DownloadRequest().timePerMiB;
     std::function<void()> afterPart;
 
     std::optional<GuideOrigin> origin;
     // A guide of this origin was read to its end and is shown.
     bool haveGuide = false;
-    std::unique_ptr<Reading> reading;
-    quint64 lastReadingId = 0;
+    std::unique_ptr<GuideReading> reading;
+    double progress = 0;
     // The file to read once the reading under way ends.
     std::optional<QString> nextRead;
 
@@ -289,30 +119,32 @@ struct GuideFeed::Private {
     bool fileMissing = false;
 
     // An address.
-    QNetworkAccessManager* network = nullptr;
-    QNetworkReply* reply = nullptr;
-    std::unique_ptr<QSaveFile> download;
-    QList<QSslError> sslErrors;
-    qint64 received = 0;
-    qint64 total = -1;
-    qint64 shownHundredths = -1;
-    bool tooLarge = false;
-    bool cannotWrite = false;
+    GuideDownload* download = nullptr;
     CopyFacts copy;
-    // What the download read now brings, kept once its guide proves readable.
-    std::optional<CopyFacts> downloaded;
+    // The copy is what came of a transfer cut short, kept for want of
+    // anything better.
+    bool partialCopy = false;
+    // A download saved beside the copy, waiting to be read or being read.
+    struct Downloaded {
+        CopyFacts facts;
+        bool complete = true;
+        DownloadProblem cut;
+    };
+    std::optional<Downloaded> downloaded;
     std::optional<DownloadProblem> downloadProblem;
 
     void Start(const GuideOrigin& newOrigin);
     void StopReading();
     void StopDownload();
-    void DropGuide();
+    // Puts a guide in the place of the one shown, in this turn.
+    void Show(std::unique_ptr<guide::Guide> newGuide, std::unique_ptr<guide::GuideIndex> newIndex);
+    void ShowNothing();
 
-    void StartReading(const QString& file);
-    void PartDone(quint64 id, double progress, bool inPlace);
-    void ReadingDone(const ReadResult& result);
-    static void Read(Private* d, Reading* reading, std::function<void()> afterPart,
-                     std::size_t partSize);
+    void StartReading(QString file);
+    void Drain();
+    void PostDrain();
+    void ReadingDone(GuideReading::End end);
+    QString ReadText(std::size_t programmes, qsizetype problemCount) const;
 
     void Watch();
     void FileMayHaveChanged();
@@ -327,19 +159,21 @@ struct GuideFeed::Private {
     void SaveFacts() const;
     bool CopyIsFresh() const;
     bool HasCopy() const { return QFile::exists(CopyPath()); }
+    bool Downloading() const { return download != nullptr && download->Running(); }
     void StartDownload();
-    void DownloadFinished();
-    void FailDownload(DownloadProblem problem);
+    void DownloadFinished(const DownloadOutcome& outcome);
+    // The download read proved fit: it becomes the copy. One that is not
+    // whole is kept only until a whole one comes.
+    void KeepDownload(bool whole);
     // The reader's texts name the copy by its path in the cache folder; the
     // user knows it by its address.
     QString AsShown(const std::string& text) const;
 
     QString ShownCopyText() const;
-    QString CannotKeepText() const {
-        return QStringLiteral("não foi possível gravar a cópia na pasta ") +
-               Quoted(PathText(cacheFolder));
+    DownloadProblem CannotKeep() const {
+        return {false, QStringLiteral("não foi possível gravar a cópia na pasta ") +
+                           Quoted(PathText(cacheFolder))};
     }
-    void TakeBytes(bool atEnd);
     QString DownloadFailureText() const;
 };
 
@@ -348,41 +182,48 @@ GuideFeed::Private::Private(GuideFeed* feed, const Clock& clock, std::filesystem
       clock(clock),
       cacheFolder(std::move(cacheFolder)),
       guide(std::make_unique<guide::Guide>()),
-      index(std::make_unique<guide::GuideIndex>(clock.Zone())),
-      shownGuide(guide.get()),
-      shownIndex(index.get()) {}
+      index(std::make_unique<guide::GuideIndex>(clock.Zone())) {}
+
+GuideFeed::Private::~Private() {
+    if (disposer.joinable()) {
+        disposer.join();
+    }
+}
 
 void GuideFeed::Private::StopReading() {
-    if (!reading) {
-        return;
-    }
-    // The reading stops between two parts; what it had read is dropped or
-    // kept by the caller.
-    reading->stop = true;
-    reading->thread.join();
+    // The reading stops between two parts; what it had read is dropped.
     reading.reset();
+    nextRead.reset();
+    progress = 0;
 }
 
 void GuideFeed::Private::StopDownload() {
-    if (reply != nullptr) {
-        reply->disconnect(q);
-        reply->abort();
-        reply->deleteLater();
-        reply = nullptr;
+    if (download != nullptr) {
+        download->Stop();
     }
-    download.reset();
 }
 
-void GuideFeed::Private::DropGuide() {
-    auto emptyGuide = std::make_unique<guide::Guide>();
-    auto emptyIndex = std::make_unique<guide::GuideIndex>(clock.Zone());
-    QWriteLocker lock(&q->lock_);
-    std::swap(guide, emptyGuide);
-    std::swap(index, emptyIndex);
-    shownGuide = guide.get();
-    shownIndex = index.get();
+void GuideFeed::Private::Show(std::unique_ptr<guide::Guide> newGuide,
+                              std::unique_ptr<guide::GuideIndex> newIndex) {
+    std::swap(guide, newGuide);
+    std::swap(index, newIndex);
     ++generation;
-    haveGuide = false;
+    // A large guide takes a while to free: not on the window's thread.
+    if (!IsEmpty(*newGuide)) {
+        if (disposer.joinable()) {
+            disposer.join();
+        }
+        disposer =
+            std::thread([old = std::move(newGuide), oldIndex = std::move(newIndex)]() mutable {
+                oldIndex.reset();
+                old.reset();
+            });
+    }
+    emit q->GuideReplaced();
+}
+
+void GuideFeed::Private::ShowNothing() {
+    Show(std::make_unique<guide::Guide>(), std::make_unique<guide::GuideIndex>(clock.Zone()));
 }
 
 void GuideFeed::Private::Start(const GuideOrigin& newOrigin) {
@@ -395,17 +236,17 @@ void GuideFeed::Private::Start(const GuideOrigin& newOrigin) {
     if (!watcher->directories().isEmpty()) {
         watcher->removePaths(watcher->directories());
     }
-    DropGuide();
     origin = newOrigin;
-    nextRead.reset();
+    haveGuide = false;
     readText.clear();
     problems.clear();
     readStamp = {};
     fileMissing = false;
     copy = {};
+    partialCopy = false;
     downloaded.reset();
     downloadProblem.reset();
-    emit q->GuideReplaced();
+    ShowNothing();
 
     if (origin->kind == GuideOrigin::Kind::File) {
         Watch();
@@ -425,9 +266,9 @@ void GuideFeed::Private::Start(const GuideOrigin& newOrigin) {
 
 // ---- Reading ----
 
-void GuideFeed::Private::StartReading(const QString& file) {
+void GuideFeed::Private::StartReading(QString file) {
     if (reading) {
-        nextRead = file;
+        nextRead = std::move(file);
         return;
     }
     nextRead.reset();
@@ -439,146 +280,153 @@ void GuideFeed::Private::StartReading(const QString& file) {
             return;
         }
     }
-    reading = std::make_unique<Reading>();
-    reading->id = ++lastReadingId;
-    reading->file = file;
-    reading->inPlace = !haveGuide;
-    reading->thread = std::thread(&Private::Read, this, reading.get(), afterPart, partSize);
-}
-
-// On the reading thread.
-void GuideFeed::Private::Read(Private* d, Reading* reading, std::function<void()> afterPart,
-                              std::size_t partSize) {
-    guide::GuideReader reader(QFile::encodeName(reading->file).toStdString());
-    auto aside = std::make_unique<guide::GuideIndex>(d->clock.Zone());
-    const bool inPlace = reading->inPlace;
-    if (inPlace) {
-        QWriteLocker lock(&d->q->lock_);
-        d->index = std::move(aside);
-        d->shownGuide = &reader.CurrentGuide();
-        d->shownIndex = d->index.get();
+    // Until a guide of the origin is read whole, the one shown grows as it
+    // is read; after that, a new version is read aside and judged.
+    const GuideReading::Mode mode =
+        haveGuide ? GuideReading::Mode::Whole : GuideReading::Mode::Growing;
+    if (mode == GuideReading::Mode::Growing && !IsEmpty(*guide)) {
+        ShowNothing();
     }
-    guide::GuideIndex& index = inPlace ? *d->index : *aside;
-    const quint64 id = reading->id;
-    for (bool more = true; more && !reading->stop;) {
-        {
-            // Only the first guide of an origin is seen while it grows.
-            QWriteLocker lock(inPlace ? &d->q->lock_ : nullptr);
-            more = reader.ReadSome(partSize);
-            index.Update(reader.CurrentGuide());
-        }
-        const double progress = reader.Progress();
+    progress = 0;
+    GuideReading::Settings settings;
+    settings.partSize = partSize;
+    settings.zone = &clock.Zone();
+    settings.afterPart = afterPart;
+    GuideFeed* const feed = q;
+    reading = std::make_unique<GuideReading>(std::move(file), mode, std::move(settings), [feed] {
         QMetaObject::invokeMethod(
-            d->q, [d, id, progress, inPlace] { d->PartDone(id, progress, inPlace); },
-            Qt::QueuedConnection);
-        if (more && afterPart) {
-            afterPart();
-        }
-    }
-
-    const guide::GuideReport report = reader.Report();
-    ReadResult result;
-    result.id = id;
-    result.status = report.status;
-    result.problems = report.ProblemLines(QFile::encodeName(reading->file).toStdString());
-    result.failure = report.failure.value_or(std::string());
-    result.programmes = reader.CurrentGuide().ProgrammeCount();
-    if (inPlace) {
-        auto settled = std::make_unique<guide::Guide>();
-        QWriteLocker lock(&d->q->lock_);
-        *settled = reader.TakeGuide();
-        std::swap(d->guide, settled);
-        d->shownGuide = d->guide.get();
-    } else if (!reading->stop && report.status != guide::ReadStatus::Unreadable) {
-        auto fresh = std::make_unique<guide::Guide>(reader.TakeGuide());
-        {
-            QWriteLocker lock(&d->q->lock_);
-            std::swap(d->guide, fresh);
-            std::swap(d->index, aside);
-            d->shownGuide = d->guide.get();
-            d->shownIndex = d->index.get();
-            ++d->generation;
-        }
-        result.replaced = true;
-        // The guide before goes here, off the window's thread.
-    }
-    QMetaObject::invokeMethod(
-        d->q, [d, result] { d->ReadingDone(result); }, Qt::QueuedConnection);
+            feed, [feed] { feed->d_->Drain(); }, Qt::QueuedConnection);
+    });
 }
 
-void GuideFeed::Private::PartDone(quint64 id, double progress, bool inPlace) {
-    if (!reading || reading->id != id) {
+void GuideFeed::Private::PostDrain() {
+    GuideFeed* const feed = q;
+    QMetaObject::invokeMethod(
+        feed, [feed] { feed->d_->Drain(); }, Qt::QueuedConnection);
+}
+
+// One thing handed over per turn of the event loop, so that the window
+// answers between two parts.
+void GuideFeed::Private::Drain() {
+    if (!reading) {
         return;
     }
-    reading->progress = progress;
-    if (inPlace) {
+    std::optional<GuideReading::Handed> handed = reading->Take();
+    if (!handed) {
+        return;
+    }
+    if (reading->Waiting()) {
+        PostDrain();
+    }
+    progress = handed->progress;
+    const GuideReading* const current = reading.get();
+    if (handed->part) {
+        AddPart(*handed->part, *guide);
+        index->Update(*guide);
         emit q->PartRead();
+        if (reading.get() != current) {
+            return;
+        }
+    }
+    if (handed->end) {
+        ReadingDone(std::move(*handed->end));
+        return;
     }
     emit q->StateChanged();
 }
 
-void GuideFeed::Private::ReadingDone(const ReadResult& result) {
-    if (!reading || reading->id != result.id) {
-        return;
-    }
-    reading->thread.join();
-    const bool inPlace = reading->inPlace;
-    const QString file = reading->file;
-    reading.reset();
+QString GuideFeed::Private::ReadText(std::size_t programmes, qsizetype problemCount) const {
+    return QStringLiteral("Guia lido: ") + CountOf(programmes, "programa", "programas") +
+           (problemCount == 0
+                ? QStringLiteral(".")
+                : QStringLiteral("; ") +
+                      CountOf(static_cast<std::size_t>(problemCount), "problema", "problemas") +
+                      QStringLiteral(" no arquivo."));
+}
 
-    const bool readable = result.status != guide::ReadStatus::Unreadable;
+void GuideFeed::Private::ReadingDone(GuideReading::End end) {
+    const QString file = reading->File();
+    const bool growing = reading->ReadMode() == GuideReading::Mode::Growing;
+    // The thread has handed over its last: it is ending.
+    reading.reset();
+    progress = 0;
+
     const bool fromDownload =
         origin->kind == GuideOrigin::Kind::Address && downloaded && file == NewCopyPath();
-    if (fromDownload) {
-        if (readable) {
-            // The download proved a guide: it becomes the copy.
-            std::error_code error;
-            std::filesystem::rename(QFile::encodeName(file).toStdString(),
-                                    QFile::encodeName(CopyPath()).toStdString(), error);
-            if (error) {
-                downloadProblem = DownloadProblem{false, CannotKeepText()};
-            } else {
-                copy = *downloaded;
-                SaveFacts();
-                downloadProblem.reset();
-            }
-        } else {
-            // What came was no guide (a login page, a half-written file): the
-            // copy before stays.
-            QFile::remove(file);
-            downloadProblem = DownloadProblem{
-                false, QStringLiteral("o que o servidor mandou não é um guia que se possa ler (") +
-                           AsShown(result.failure) + QLatin1Char(')')};
+    const bool readable = end.report.status != guide::ReadStatus::Unreadable;
+    QStringList lines;
+    for (const std::string& line : end.problemLines) {
+        lines.append(AsShown(line));
+    }
+    // Where the foot's status tells what stopped the reading, the problems
+    // do not tell it again.
+    const QString failure = end.report.failure ? AsShown(*end.report.failure) : QString();
+    const auto withoutFailure = [&lines, &failure] {
+        QStringList rest = lines;
+        if (!failure.isEmpty() && !rest.isEmpty() && rest.constFirst() == failure) {
+            rest.removeFirst();
         }
+        return rest;
+    };
+    const QString unreadable =
+        QStringLiteral("o que o servidor mandou não é um guia que se possa ler") +
+        (failure.isEmpty() ? QString()
+                           : QStringLiteral(" (") + WithoutFinalStop(failure) + QLatin1Char(')'));
+
+    if (growing) {
+        // The first guide of the origin is taken as it is, cut or not: it is
+        // all there is.
+        haveGuide = readable;
+        if (fromDownload) {
+            if (readable) {
+                KeepDownload(!end.report.failure);
+            } else {
+                QFile::remove(file);
+                downloadProblem = DownloadProblem{false, unreadable};
+            }
+        }
+        if (readable) {
+            readText = ReadText(end.programmes, lines.size());
+            problems = lines;
+        } else {
+            readText = QStringLiteral("O guia não pôde ser lido: ") +
+                       (failure.isEmpty() ? QStringLiteral("nada foi lido.") : failure);
+            problems = withoutFailure();
+        }
+    } else if (const std::optional<VersionRefusal> refusal =
+                   RefuseNewVersion(*guide, *end.guide, end.report)) {
+        // The guide in use stays; so does its copy.
+        const QString why = AsShown(DescribeRefusal(*refusal));
+        if (fromDownload) {
+            QFile::remove(file);
+            downloadProblem =
+                DownloadProblem{false, refusal->reason == VersionRefusal::Reason::Unreadable
+                                           ? unreadable
+                                           : QStringLiteral("a nova versão foi recusada: ") + why};
+        } else if (refusal->reason == VersionRefusal::Reason::Unreadable) {
+            readText = QStringLiteral("A nova versão do guia não pôde ser lida: ") +
+                       (failure.isEmpty() ? QStringLiteral("nada foi lido.") : failure) +
+                       QStringLiteral(" O guia lido antes continua em uso.");
+        } else {
+            readText = QStringLiteral("A nova versão do guia foi recusada: ") + why +
+                       QStringLiteral(". O guia lido antes continua em uso.");
+        }
+        problems =
+            refusal->reason == VersionRefusal::Reason::LostChannels ? lines : withoutFailure();
+    } else {
+        Show(std::move(end.guide), std::move(end.index));
+        if (fromDownload) {
+            KeepDownload(true);
+        }
+        readText = ReadText(end.programmes, lines.size());
+        problems = lines;
+    }
+    if (fromDownload) {
         downloaded.reset();
     }
 
-    problems.clear();
-    for (const std::string& line : result.problems) {
-        problems.append(AsShown(line));
-    }
-    if (inPlace) {
-        haveGuide = readable;
-    } else if (result.replaced) {
-        emit q->GuideReplaced();
-    }
-    if (readable) {
-        readText =
-            QStringLiteral("Guia lido: ") + CountOf(result.programmes, "programa", "programas") +
-            (problems.isEmpty()
-                 ? QStringLiteral(".")
-                 : QStringLiteral("; ") +
-                       CountOf(static_cast<std::size_t>(problems.size()), "problema", "problemas") +
-                       QStringLiteral(" no arquivo."));
-    } else if (!fromDownload) {
-        readText = (inPlace ? QStringLiteral("O guia não pôde ser lido: ")
-                            : QStringLiteral("A nova versão do guia não pôde ser lida: ")) +
-                   AsShown(result.failure) +
-                   (inPlace ? QString() : QStringLiteral(" O guia lido antes continua em uso."));
-    }
-
     if (nextRead) {
-        StartReading(*nextRead);
+        StartReading(*std::exchange(nextRead, std::nullopt));
     }
     emit q->StateChanged();
 }
@@ -615,10 +463,19 @@ void GuideFeed::Private::FileMayHaveChanged() {
         watchedInode = stamp.inode;
         watchedDevice = stamp.device;
     }
-    // A file gone leaves the guide read from it; one that comes back is read.
-    if (!stamp.exists || (stamp == readStamp && !fileMissing)) {
+    // A file gone leaves the guide read from it, and the foot says so; one
+    // that comes back is read.
+    if (!stamp.exists) {
+        if (!fileMissing) {
+            fileMissing = true;
+            emit q->StateChanged();
+        }
         return;
     }
+    if (stamp == readStamp && !fileMissing) {
+        return;
+    }
+    fileMissing = false;
     StartReading(origin->file);
     emit q->StateChanged();
 }
@@ -682,124 +539,84 @@ bool GuideFeed::Private::CopyIsFresh() const {
 void GuideFeed::Private::StartDownload() {
     std::error_code error;
     std::filesystem::create_directories(cacheFolder, error);
-    download = std::make_unique<QSaveFile>(NewCopyPath());
-    if (!download->open(QIODevice::WriteOnly)) {
-        download.reset();
-        FailDownload({false, CannotKeepText()});
-        return;
+    if (download == nullptr) {
+        download = new GuideDownload(q);
+        QObject::connect(download, &GuideDownload::Finished, q,
+                         [this](const DownloadOutcome& outcome) { DownloadFinished(outcome); });
+        QObject::connect(download, &GuideDownload::Progressed, q, &GuideFeed::StateChanged);
     }
-    QNetworkRequest request(origin->address);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QByteArray("Rolmena/") + build_info::kVersion);
-    // Redirects go to https or stay on http, never from https down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    // Only what changed since the copy.
+    DownloadRequest request;
+    request.address = origin->address;
     if (HasCopy()) {
-        if (!copy.etag.isEmpty()) {
-            request.setRawHeader("If-None-Match", copy.etag);
-        }
-        if (!copy.lastModified.isEmpty()) {
-            request.setRawHeader("If-Modified-Since", copy.lastModified);
-        }
+        request.etag = copy.etag;
+        request.lastModified = copy.lastModified;
     }
-    sslErrors.clear();
-    received = 0;
-    total = -1;
-    shownHundredths = -1;
-    tooLarge = false;
-    cannotWrite = false;
-    reply = network->get(request);
-    // Certificates are checked, and a failure is never ignored: the errors
-    // are only kept to name them.
-    QObject::connect(reply, &QNetworkReply::sslErrors, q,
-                     [this](const QList<QSslError>& errors) { sslErrors = errors; });
-    QObject::connect(reply, &QNetworkReply::readyRead, q, [this] { TakeBytes(false); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, q,
-                     [this](qint64 bytes, qint64 bytesTotal) {
-                         total = bytesTotal;
-                         // The bar moves by whole hundredths.
-                         const qint64 hundredths = bytesTotal > 0 ? bytes * 100 / bytesTotal : -1;
-                         if (hundredths != shownHundredths) {
-                             shownHundredths = hundredths;
-                             emit q->StateChanged();
-                         }
-                     });
-    QObject::connect(reply, &QNetworkReply::finished, q, [this] { DownloadFinished(); });
+    request.file = NewCopyPath();
+    request.sizeLimit = downloadLimit;
+    request.timeBase = timeBase;
+    request.timePerMiB = timePerMiB;
+    download->Start(request);
 }
 
-// The bytes that came, into the file that will be the copy; those of a
-// refusal or of "not modified" are not kept.
-void GuideFeed::Private::TakeBytes(bool atEnd) {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray bytes = reply->readAll();
-    if (status / 100 != 2 || tooLarge || cannotWrite || bytes.isEmpty()) {
-        return;
-    }
-    received += bytes.size();
-    if (received > downloadLimit) {
-        tooLarge = true;
-    } else if (download->write(bytes) != bytes.size()) {
-        cannotWrite = true;
-    }
-    if ((tooLarge || cannotWrite) && !atEnd) {
-        reply->abort();
-    }
-}
-
-void GuideFeed::Private::DownloadFinished() {
-    QNetworkReply* const finished = reply;
-    if (finished == nullptr) {
-        return;
-    }
-    if (finished->error() == QNetworkReply::NoError) {
-        TakeBytes(true);
-    }
-    reply = nullptr;
-    finished->deleteLater();
-    std::unique_ptr<QSaveFile> file = std::move(download);
-    const int status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+void GuideFeed::Private::DownloadFinished(const DownloadOutcome& outcome) {
     const auto now = clock.NowUtc();
-
-    if (tooLarge) {
-        FailDownload({false, QStringLiteral("o guia passa de ") +
-                                 Portuguese().formattedDataSize(downloadLimit, 0) +
-                                 QStringLiteral(", o máximo que o programa baixa")});
-    } else if (cannotWrite) {
-        FailDownload({false, CannotKeepText()});
-    } else if (finished->error() == QNetworkReply::NoError && status == 304 && HasCopy()) {
-        // Nothing changed: the copy is fresh again.
-        copy.fetched = now;
-        SaveFacts();
-        downloadProblem.reset();
-        if (!haveGuide && !reading) {
-            StartReading(CopyPath());
-        }
-    } else if (finished->error() == QNetworkReply::NoError && status / 100 == 2) {
-        if (!file->commit()) {
-            FailDownload({false, CannotKeepText()});
-        } else {
-            downloaded =
-                CopyFacts{finished->rawHeader("ETag"), finished->rawHeader("Last-Modified"), now};
+    switch (outcome.kind) {
+        case DownloadOutcome::Kind::Saved:
+            if (!outcome.complete && (haveGuide || reading || HasCopy())) {
+                // Half a guide never takes the place of a whole one.
+                QFile::remove(NewCopyPath());
+                downloadProblem = outcome.problem;
+                break;
+            }
+            downloaded = Downloaded{
+                {outcome.etag, outcome.lastModified, now}, outcome.complete, outcome.problem};
             downloadProblem.reset();
             StartReading(NewCopyPath());
-        }
-    } else if (finished->error() == QNetworkReply::NoError && status == 304) {
-        FailDownload({false, QStringLiteral("o servidor diz que nada mudou, mas não há cópia")});
-    } else {
-        FailDownload(ProblemOf(*finished, sslErrors));
+            break;
+        case DownloadOutcome::Kind::NotModified:
+            if (HasCopy()) {
+                // Nothing changed: the copy is fresh again.
+                copy.fetched = now;
+                SaveFacts();
+                downloadProblem.reset();
+                if (!haveGuide && !reading && !nextRead) {
+                    StartReading(CopyPath());
+                }
+            } else {
+                downloadProblem =
+                    DownloadProblem{false, QStringLiteral("o servidor diz que nada mudou, mas não "
+                                                          "há cópia")};
+            }
+            break;
+        case DownloadOutcome::Kind::FirstBytes:
+        case DownloadOutcome::Kind::Failed:
+            downloadProblem = outcome.problem;
+            break;
     }
     emit q->StateChanged();
 }
 
-void GuideFeed::Private::FailDownload(DownloadProblem problem) {
-    downloadProblem = std::move(problem);
-    emit q->StateChanged();
+void GuideFeed::Private::KeepDownload(bool whole) {
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(NewCopyPath()).toStdString(),
+                            QFile::encodeName(CopyPath()).toStdString(), error);
+    if (error) {
+        downloadProblem = CannotKeep();
+        return;
+    }
+    partialCopy = !downloaded->complete;
+    downloadProblem.reset();
+    if (partialCopy) {
+        downloadProblem = downloaded->cut;
+    }
+    if (whole && downloaded->complete) {
+        copy = downloaded->facts;
+    } else {
+        // Kept for want of a better one, and asked for whole again at the
+        // next look.
+        copy = {};
+    }
+    SaveFacts();
 }
 
 QString GuideFeed::Private::AsShown(const std::string& text) const {
@@ -814,26 +631,31 @@ QString GuideFeed::Private::AsShown(const std::string& text) const {
 
 // "a cópia de 13/12/2026 às 20:00 (há 14 horas)"
 QString GuideFeed::Private::ShownCopyText() const {
+    if (partialCopy) {
+        return QStringLiteral("o que chegou dele");
+    }
     QString text = QStringLiteral("a cópia");
     if (copy.fetched) {
-        text += QStringLiteral(" de ") + WhenText(*copy.fetched, clock.Zone()) +
-                QStringLiteral(" (") +
-                AgeText(std::max(std::chrono::seconds(0), clock.NowUtc() - *copy.fetched)) +
-                QLatin1Char(')');
+        text +=
+            QStringLiteral(" de ") + feed_texts::WhenText(*copy.fetched, clock.Zone()) +
+            QStringLiteral(" (") +
+            feed_texts::AgeText(std::max(std::chrono::seconds(0), clock.NowUtc() - *copy.fetched)) +
+            QLatin1Char(')');
     }
     return text;
 }
 
 QString GuideFeed::Private::DownloadFailureText() const {
-    const bool copyShown = haveGuide || (reading && reading->inPlace);
+    const bool copyShown =
+        haveGuide || (reading && reading->ReadMode() == GuideReading::Mode::Growing);
     if (copyShown && downloadProblem->noConnection) {
-        return QStringLiteral("Sem ligação ao servidor do guia: a mostrar ") + ShownCopyText() +
+        return QStringLiteral("Sem conexão com o servidor do guia: mostrando ") + ShownCopyText() +
                QLatin1Char('.');
     }
     QString text = QStringLiteral("O guia não pôde ser baixado de ") + origin->Describe() +
                    QStringLiteral(": ") + downloadProblem->reason + QLatin1Char('.');
     if (copyShown) {
-        text += QStringLiteral(" A mostrar ") + ShownCopyText() + QLatin1Char('.');
+        text += QStringLiteral(" Mostrando ") + ShownCopyText() + QLatin1Char('.');
     }
     return text;
 }
@@ -841,14 +663,11 @@ QString GuideFeed::Private::DownloadFailureText() const {
 // ---- The feed ----
 
 GuideFeed::GuideFeed(const Clock& clock, std::filesystem::path cacheFolder, QObject* parent)
-    : QObject(parent),
-      d_(std::make_unique<Private>(this, clock, std::move(cacheFolder))),
-      lock_(QReadWriteLock::Recursive) {
+    : QObject(parent), d_(std::make_unique<Private>(this, clock, std::move(cacheFolder))) {
     d_->watcher = new QFileSystemWatcher(this);
     d_->settle = new QTimer(this);
     d_->settle->setSingleShot(true);
     d_->settle->setInterval(d_->settleTime);
-    d_->network = new QNetworkAccessManager(this);
     const auto changed = [this] { d_->settle->start(); };
     connect(d_->watcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(d_->watcher, &QFileSystemWatcher::directoryChanged, this, changed);
@@ -861,7 +680,9 @@ GuideFeed::GuideFeed(const Clock& clock, std::filesystem::path cacheFolder, QObj
 
 GuideFeed::~GuideFeed() {
     d_->StopReading();
-    d_->StopDownload();
+    // Its thread ends here, before anything it could tell of is gone.
+    delete d_->download;
+    d_->download = nullptr;
 }
 
 void GuideFeed::Follow(const GuideOrigin& origin) {
@@ -873,7 +694,7 @@ std::optional<GuideOrigin> GuideFeed::Origin() const {
 }
 
 void GuideFeed::Refresh() {
-    if (!d_->origin || d_->origin->kind != GuideOrigin::Kind::Address || d_->reply != nullptr ||
+    if (!d_->origin || d_->origin->kind != GuideOrigin::Kind::Address || d_->Downloading() ||
         d_->downloaded || d_->CopyIsFresh()) {
         return;
     }
@@ -882,13 +703,9 @@ void GuideFeed::Refresh() {
 }
 
 GuideFeed::View::View(const GuideFeed& feed)
-    : lock_(&feed.lock_),
-      guide_(*feed.d_->shownGuide),
-      index_(*feed.d_->shownIndex),
-      generation_(feed.d_->generation) {}
+    : guide_(*feed.d_->guide), index_(*feed.d_->index), generation_(feed.d_->generation) {}
 
 std::uint64_t GuideFeed::Generation() const {
-    QReadLocker lock(&lock_);
     return d_->generation;
 }
 
@@ -899,7 +716,7 @@ GuideFeed::Phase GuideFeed::CurrentPhase() const {
     if (d_->reading) {
         return Phase::Reading;
     }
-    if (d_->reply != nullptr) {
+    if (d_->Downloading()) {
         return Phase::Downloading;
     }
     return d_->haveGuide ? Phase::Ready : Phase::Failed;
@@ -907,12 +724,13 @@ GuideFeed::Phase GuideFeed::CurrentPhase() const {
 
 double GuideFeed::Progress() const {
     if (d_->reading) {
-        return d_->reading->progress;
+        return d_->progress;
     }
-    if (d_->reply != nullptr) {
-        return d_->total > 0 ? std::min(1.0, static_cast<double>(d_->received) /
-                                                 static_cast<double>(d_->total))
-                             : 0.0;
+    if (d_->Downloading()) {
+        const qint64 total = d_->download->Total();
+        return total > 0 ? std::min(1.0, static_cast<double>(d_->download->Received()) /
+                                             static_cast<double>(total))
+                         : 0.0;
     }
     return d_->haveGuide ? 1.0 : 0.0;
 }
@@ -925,18 +743,24 @@ QString GuideFeed::Status() const {
         return d_->DownloadFailureText();
     }
     if (d_->reading) {
-        return d_->reading->inPlace ? QStringLiteral("Lendo o guia...")
-                                    : QStringLiteral("Lendo a nova versão do guia...");
+        return d_->reading->ReadMode() == GuideReading::Mode::Growing
+                   ? QStringLiteral("Lendo o guia...")
+                   : QStringLiteral("Lendo a nova versão do guia...");
     }
-    if (d_->reply != nullptr) {
+    if (d_->Downloading()) {
         return QStringLiteral("Baixando o guia de ") + d_->origin->Describe() +
                QStringLiteral("...");
     }
-    if (d_->fileMissing && !d_->haveGuide) {
+    if (d_->fileMissing) {
         return QStringLiteral("O arquivo do guia ") + Quoted(d_->origin->file) +
-               QStringLiteral(" não existe; ele será lido assim que aparecer.");
+               (d_->haveGuide ? QStringLiteral(" foi apagado; mostrando o guia lido antes.")
+                              : QStringLiteral(" não existe; ele será lido assim que aparecer."));
     }
-    return d_->readText;
+    if (!d_->readText.isEmpty()) {
+        return d_->readText;
+    }
+    return d_->haveGuide ? d_->ReadText(d_->guide->ProgrammeCount(), d_->problems.size())
+                         : QStringLiteral("O guia ainda não foi lido.");
 }
 
 QStringList GuideFeed::Problems() const {
@@ -966,6 +790,12 @@ void GuideFeed::SetPartSize(std::size_t bytes) {
 
 void GuideFeed::SetDownloadLimit(qint64 bytes) {
     d_->downloadLimit = bytes;
+}
+
+void GuideFeed::SetDownloadTimeLimit(std::chrono::milliseconds base,
+                                     std::chrono::milliseconds perMiB) {
+    d_->timeBase = base;
+    d_->timePerMiB = perMiB;
 }
 
 void GuideFeed::SetAfterPart(std::function<void()> hook) {

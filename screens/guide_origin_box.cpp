@@ -1,5 +1,6 @@
 #include "screens/guide_origin_box.h"
 
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "guide_feed/guide_download.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 
@@ -50,9 +52,9 @@ GuideOriginBox::GuideOriginBox(Dialogs& dialogs, const std::optional<GuideOrigin
     file_->setObjectName(QStringLiteral("Arquivo"));
     file_->setAccessibleName(QStringLiteral("Arquivo do guia"));
     file_->setPlaceholderText(QStringLiteral("guia.xml ou guia.xml.gz"));
-    auto* browse = new QPushButton(QStringLiteral("&Procurar..."), this);
-    browse->setObjectName(QStringLiteral("ProcurarArquivo"));
-    browse->setAccessibleName(QStringLiteral("Procurar o arquivo do guia"));
+    browse_ = new QPushButton(QStringLiteral("&Procurar..."), this);
+    browse_->setObjectName(QStringLiteral("ProcurarArquivo"));
+    browse_->setAccessibleName(QStringLiteral("Procurar o arquivo do guia"));
 
     addressChoice_ = new QRadioButton(QStringLiteral("&Endereço na internet"), this);
     addressChoice_->setObjectName(QStringLiteral("EnderecoEscolhido"));
@@ -60,11 +62,16 @@ GuideOriginBox::GuideOriginBox(Dialogs& dialogs, const std::optional<GuideOrigin
     address_->setObjectName(QStringLiteral("Endereco"));
     address_->setAccessibleName(QStringLiteral("Endereço do guia"));
     address_->setPlaceholderText(QStringLiteral("https://"));
+    // What the check of the address is doing, or found.
+    finding_ = new QLabel(this);
+    finding_->setObjectName(QStringLiteral("Verificacao"));
+    finding_->setWordWrap(true);
+    check_ = new GuideAddressCheck(this);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setDefault(true);
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok_->setObjectName(QStringLiteral("OK"));
+    ok_->setDefault(true);
     QPushButton* cancel =
         buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Cancelar"));
@@ -72,9 +79,10 @@ GuideOriginBox::GuideOriginBox(Dialogs& dialogs, const std::optional<GuideOrigin
     auto* grid = new QGridLayout;
     grid->addWidget(fileChoice_, 0, 0, 1, 2);
     grid->addWidget(file_, 1, 0);
-    grid->addWidget(browse, 1, 1);
+    grid->addWidget(browse_, 1, 1);
     grid->addWidget(addressChoice_, 2, 0, 1, 2);
     grid->addWidget(address_, 3, 0, 1, 2);
+    grid->addWidget(finding_, 4, 0, 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(grid);
@@ -93,7 +101,8 @@ GuideOriginBox::GuideOriginBox(Dialogs& dialogs, const std::optional<GuideOrigin
     setMinimumWidth(look::Pixels(7200));
 
     connect(fileChoice_, &QRadioButton::toggled, this, &GuideOriginBox::FollowKind);
-    connect(browse, &QPushButton::clicked, this, &GuideOriginBox::BrowseForFile);
+    connect(browse_, &QPushButton::clicked, this, &GuideOriginBox::BrowseForFile);
+    connect(check_, &GuideAddressCheck::Finished, this, &GuideOriginBox::CheckDone);
     connect(buttons, &QDialogButtonBox::accepted, this, &GuideOriginBox::Take);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Typing in a field chooses its kind.
@@ -140,9 +149,73 @@ void GuideOriginBox::Take() {
             dialogs_.MessageBox(BadAddressMessage());
             return;
         }
+        StartCheck(*origin);
+        return;
     }
     emit Chosen(*origin);
     accept();
+}
+
+void GuideOriginBox::SetCheckTimeLimit(std::chrono::milliseconds limit) {
+    check_->SetTimeLimit(limit);
+}
+
+void GuideOriginBox::StartCheck(const GuideOrigin& origin) {
+    checking_ = origin;
+    for (QWidget* control : std::initializer_list<QWidget*>{fileChoice_, addressChoice_, file_,
+                                                            browse_, address_, ok_}) {
+        control->setEnabled(false);
+    }
+    ShowFinding(QStringLiteral("Verificando o endereço..."));
+    check_->Start(origin.address);
+}
+
+void GuideOriginBox::StopCheck() {
+    check_->Cancel();
+    checking_.reset();
+    for (QWidget* control : std::initializer_list<QWidget*>{fileChoice_, addressChoice_, file_,
+                                                            browse_, address_, ok_}) {
+        control->setEnabled(true);
+    }
+    address_->setFocus();
+}
+
+void GuideOriginBox::CheckDone(const QString& problem) {
+    if (!checking_) {
+        return;
+    }
+    const GuideOrigin origin = *checking_;
+    StopCheck();
+    if (problem.isEmpty()) {
+        ShowFinding({});
+        emit Chosen(origin);
+        accept();
+        return;
+    }
+    ShowFinding(problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'));
+    address_->selectAll();
+}
+
+void GuideOriginBox::ShowFinding(const QString& text) {
+    // A screen reader hears the label's text as its name.
+    finding_->setText(text);
+}
+
+void GuideOriginBox::reject() {
+    if (checking_) {
+        StopCheck();
+        ShowFinding(QStringLiteral("A verificação do endereço foi cancelada."));
+        return;
+    }
+    QDialog::reject();
+}
+
+void GuideOriginBox::closeEvent(QCloseEvent* event) {
+    // The close box closes, whatever is under way.
+    if (checking_) {
+        StopCheck();
+    }
+    QDialog::closeEvent(event);
 }
 
 }  // namespace rolmena

@@ -2,7 +2,10 @@
 
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTimer>
 #include <atomic>
+#include <string_view>
+#include <utility>
 
 #include "feed_fixture.h"
 #include "guide_feed/guide_feed.h"
@@ -37,17 +40,28 @@ TEST_F(GuideFeedFileTest, FirstGuideIsUsableFromItsFirstPartAndANewOriginStopsIt
 
     constexpr std::size_t kPart = 16 * 1024;
     QSemaphore gate;
+    QSemaphore partDone;
     std::atomic<int> partsRead = 0;
     GuideFeed feed(clock, folder.Path() / "cache");
     feed.SetPartSize(kPart);
-    // The reading waits after its first part until the test has looked.
+    // The reading waits after each part until the test lets it go on.
     feed.SetAfterPart([&] {
         ++partsRead;
+        partDone.release();
         gate.acquire();
     });
     QSignalSpy partRead(&feed, &GuideFeed::PartRead);
     feed.Follow(FileOrigin(big));
     ASSERT_TRUE(partRead.wait(30000));
+
+    // A part read while this thread (the window's) does not turn its event
+    // loop changes nothing it sees: only the feed's thread adds it, later.
+    partDone.acquire();
+    const std::size_t seen = ProgrammesShown(feed);
+    gate.release();
+    partDone.acquire();
+    EXPECT_EQ(ProgrammesShown(feed), seen);
+    ASSERT_TRUE(WaitUntil([&] { return ProgrammesShown(feed) > seen; }));
 
     EXPECT_EQ(feed.CurrentPhase(), Phase::Reading);
     EXPECT_GT(feed.Progress(), 0.0);
@@ -86,6 +100,14 @@ TEST_F(GuideFeedFileTest, FileRewrittenOnDiskIsReadAgain) {
 
     QSignalSpy replaced(&feed, &GuideFeed::GuideReplaced);
     QSignalSpy partRead(&feed, &GuideFeed::PartRead);
+    // Another guide is only ever shown in the turn that says so: at every
+    // turn of the event loop, the generation is the one GuideReplaced told.
+    std::uint64_t told = feed.Generation();
+    int untold = 0;
+    QObject::connect(&feed, &GuideFeed::GuideReplaced, [&] { told = feed.Generation(); });
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] { untold += feed.Generation() != told; });
+    everyTurn.start(0);
     const auto readAgain = [&](std::size_t programmes) {
         return WaitUntil([&] {
             return replaced.count() == 1 && feed.CurrentPhase() == Phase::Ready &&
@@ -122,20 +144,70 @@ TEST_F(GuideFeedFileTest, FileRewrittenOnDiskIsReadAgain) {
     EXPECT_EQ(ProgrammesShown(feed), 25u);
     EXPECT_EQ(feed.Look().Guide().ProgrammeAt(0).title, "Cinema 0");
 
-    // Cut short: what it holds replaces the guide, and the problem is listed.
-    std::string cut = GuideXml(30, "Desenhos");
-    cut.resize(cut.size() * 2 / 3);
+    // Cut short, or without most of the channels of the guide in use: the
+    // guide in use stays, and the foot says why, once.
+    const QString refused = QStringLiteral("A nova versão do guia foi recusada: ");
+    const QString stays = QStringLiteral(" O guia lido antes continua em uso.");
+    std::string cut = GuideXml(91, "Desenhos");
+    cut.resize(cut.size() / 2);
     testing::WriteBytes(path, cut);
-    ASSERT_TRUE(WaitUntil([&] { return replaced.count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return feed.Status().startsWith(refused); }));
+    const QString cutStart = refused + QStringLiteral("está incompleta (\"") +
+                             QString::fromStdString(path.string()) + QStringLiteral("\", linha ");
+    const QString cutEnd = QStringLiteral(": o arquivo termina antes do fim do guia).") + stays;
+    EXPECT_TRUE(feed.Status().startsWith(cutStart) && feed.Status().endsWith(cutEnd))
+        << feed.Status().toStdString();
+    EXPECT_TRUE(feed.Problems().isEmpty()) << feed.Problems().join('\n').toStdString();
+
+    std::string elsewhere = GuideXml(91, "Desenhos");
+    for (const auto& [from, to] :
+         {std::pair{"rtp1.pt", "rtp2.pt"}, std::pair{"sic.pt", "tvi.pt"}}) {
+        for (std::size_t at; (at = elsewhere.find(from)) != std::string::npos;) {
+            elsewhere.replace(at, std::string_view(from).size(), to);
+        }
+    }
+    testing::WriteBytes(path, elsewhere);
+    const QString lost = refused +
+                         QStringLiteral(
+                             "nenhum dos 2 canais com programas no guia em uso tem "
+                             "programas nela.") +
+                         stays;
+    ASSERT_TRUE(WaitUntil([&] { return feed.Status() == lost; })) << feed.Status().toStdString();
+    EXPECT_EQ(feed.CurrentPhase(), Phase::Ready);
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_EQ(ProgrammesShown(feed), 25u);
+    EXPECT_EQ(feed.Look().Guide().ProgrammeAt(0).title, "Cinema 0");
+
+    // A whole version is taken again.
+    testing::WriteBytes(path, GuideXml(91, "Desenhos"));
+    ASSERT_TRUE(readAgain(91)) << feed.Status().toStdString();
+    EXPECT_EQ(feed.Status(), QStringLiteral("Guia lido: 91 programas."));
+    EXPECT_EQ(untold, 0);
+}
+
+// A file deleted while the window is open: the guide read before stays, the
+// foot says so, and the file is read again when it comes back.
+TEST_F(GuideFeedFileTest, FileDeletedIsSaidAndReadAgainWhenItComesBack) {
+    const std::filesystem::path path = folder.Path() / "guia.xml";
+    testing::WriteBytes(path, GuideXml(40));
+    GuideFeed feed(clock, folder.Path() / "cache");
+    feed.SetSettleTime(10ms);
+    feed.Follow(FileOrigin(path));
     ASSERT_TRUE(WaitUntil([&] { return feed.CurrentPhase() == Phase::Ready; }));
-    const std::size_t kept = ProgrammesShown(feed);
-    EXPECT_GT(kept, 0u);
-    EXPECT_LT(kept, 30u);
-    EXPECT_EQ(feed.Status(), QStringLiteral("Guia lido: ") + QString::number(kept) +
-                                 QStringLiteral(" programas; 1 problema no arquivo."));
-    ASSERT_EQ(feed.Problems().size(), 1);
-    EXPECT_TRUE(feed.Problems()[0].contains(QStringLiteral("termina antes do fim")))
-        << feed.Problems()[0].toStdString();
+
+    std::filesystem::remove(path);
+    const QString gone = QStringLiteral("O arquivo do guia \"") +
+                         QString::fromStdString(path.string()) +
+                         QStringLiteral("\" foi apagado; mostrando o guia lido antes.");
+    ASSERT_TRUE(WaitUntil([&] { return feed.Status() == gone; })) << feed.Status().toStdString();
+    EXPECT_EQ(feed.CurrentPhase(), Phase::Ready);
+    EXPECT_EQ(ProgrammesShown(feed), 40u);
+
+    testing::WriteBytes(path, GuideXml(30, "Futebol"));
+    ASSERT_TRUE(WaitUntil([&] { return ProgrammesShown(feed) == 30u; }))
+        << feed.Status().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return feed.CurrentPhase() == Phase::Ready; }));
+    EXPECT_EQ(feed.Status(), QStringLiteral("Guia lido: 30 programas."));
 }
 
 TEST_F(GuideFeedFileTest, FileThatIsNotThereIsReadWhenItAppears) {
@@ -163,6 +235,8 @@ TEST_F(GuideFeedFileTest, FileThatIsNoGuideFailsWithTheReason) {
     EXPECT_EQ(feed.Status(), QStringLiteral("O guia não pôde ser lido: \"") +
                                  QString::fromStdString(path.string()) +
                                  QStringLiteral("\", linha 1: o arquivo está vazio."));
+    // Told once: the status says it, the problems do not repeat it.
+    EXPECT_TRUE(feed.Problems().isEmpty()) << feed.Problems().join('\n').toStdString();
     EXPECT_EQ(ProgrammesShown(feed), 0u);
 }
 

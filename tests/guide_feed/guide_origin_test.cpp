@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "feed_fixture.h"
+
 namespace rolmena {
 namespace {
 

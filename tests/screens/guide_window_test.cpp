@@ -362,7 +362,7 @@ TEST_F(GuideWindowTest, AnAddressIsDownloadedAndItsCopyServesWithoutTheServer) {
     ASSERT_NE(box, nullptr);
     Type(Control<QLineEdit>(box, "Endereco"), server.Url(QStringLiteral("/guia.xml")).toString());
     Click(Control<QPushButton>(box, "OK"));
-    ASSERT_NE(flow().GuideScreen(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow().GuideScreen() != nullptr; }, 20000));
     WaitUntilRead();
     EXPECT_EQ(Rows().size(), 9);
 
@@ -379,7 +379,7 @@ TEST_F(GuideWindowTest, AnAddressIsDownloadedAndItsCopyServesWithoutTheServer) {
     ASSERT_NE(flow().GuideScreen(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Caption(flow().GuideScreen(), "Estado").contains(QString::fromUtf8("Sem ligação ao servidor do guia: a mostrar a cópia de 13/12/2026 às 14:07 (há 24 horas)"));
+            return Caption(flow().GuideScreen(), "Estado").contains(QString::fromUtf8("Sem conexão com o servidor do guia: mostrando a cópia de 13/12/2026 às 14:07 (há 24 horas)"));
         },
         20000))
         << Caption(flow().GuideScreen(), "Estado").toStdString();

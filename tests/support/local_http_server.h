@@ -34,6 +34,8 @@ class LocalHttpServer {
         QByteArray etag;          // with its quotes, as sent
         QByteArray lastModified;  // an HTTP date
         int status = 200;
+        // Takes the request and never answers: a server that hangs.
+        bool silent = false;
     };
 
     LocalHttpServer() = default;
@@ -115,6 +117,10 @@ class LocalHttpServer {
             }
         }
         requests_.push_back(request);
+        if (const auto found = documents_.find(request.path);
+            found != documents_.end() && found->silent) {
+            return;
+        }
 
         QByteArray status = "404 Not Found";
         QByteArray body = "<html><body>Não há nada aqui.</body></html>";
