@@ -70,6 +70,7 @@ GuidePart PartCutter::Next(const guide::Guide& guide) {
             partChannel[record.channel] = static_cast<std::uint32_t>(part.channelIds.size());
             part.channelIds.push_back(channels[record.channel].id);
         }
+        const guide::Programme programme = guide.ProgrammeAt(number);
         GuidePart::Item item;
         item.channel = partChannel[record.channel];
         item.start = record.start;
@@ -77,15 +78,36 @@ GuidePart PartCutter::Next(const guide::Guide& guide) {
         // where the part goes.
         item.stopGiven = record.stopKind == guide::StopKind::Given;
         item.stop = record.stop;
-        item.title = put(guide.Text(record.title));
-        item.subTitle = put(guide.Text(record.subTitle));
-        item.description = put(guide.Text(record.description));
-        item.episode = put(guide.Text(record.episode));
-        item.firstCategory = static_cast<std::uint32_t>(part.categories.size());
-        item.categoryCount = record.categoryCount;
-        for (std::size_t at = 0; at < record.categoryCount; ++at) {
-            part.categories.push_back(put(guide.Text(guide.CategoryAt(record, at))));
+        item.title = put(programme.title);
+        item.subTitle = put(programme.subTitle);
+        item.description = put(programme.description);
+        item.episode = put(programme.episode);
+        item.date = put(programme.date);
+        item.episodeOnScreen = put(programme.episodeOnScreen);
+        item.episodeXmltvNs = put(programme.episodeXmltvNs);
+        item.firstSlice = static_cast<std::uint32_t>(part.slices.size());
+        item.categoryCount = static_cast<std::uint16_t>(programme.categories.size());
+        for (const std::string_view category : programme.categories) {
+            part.slices.push_back(put(category));
         }
+        item.starRatingCount = static_cast<std::uint16_t>(programme.starRatings.size());
+        for (const std::string_view stars : programme.starRatings) {
+            part.slices.push_back(put(stars));
+        }
+        item.creditCount = static_cast<std::uint16_t>(programme.credits.size());
+        for (const guide::Credit& credit : programme.credits) {
+            part.slices.push_back(put(credit.role));
+            part.slices.push_back(put(credit.name));
+        }
+        item.ratingCount = static_cast<std::uint16_t>(programme.ratings.size());
+        for (const guide::Rating& rating : programme.ratings) {
+            part.slices.push_back(put(rating.system));
+            part.slices.push_back(put(rating.value));
+        }
+        item.length = programme.length;
+        item.isNew = programme.isNew;
+        item.previouslyShown = programme.previouslyShown;
+        item.premiere = programme.premiere;
         part.programmes.push_back(item);
     }
     programmes_ = count;
@@ -103,21 +125,52 @@ void AddPart(const GuidePart& part, guide::Guide& guide) {
         return std::string_view(part.texts).substr(slice.at, slice.size);
     };
     std::vector<std::string_view> categories;
+    std::vector<std::string_view> starRatings;
+    std::vector<guide::Credit> credits;
+    std::vector<guide::Rating> ratings;
     for (const GuidePart::Item& item : part.programmes) {
+        std::uint32_t at = item.firstSlice;
+        const auto next = [&] { return text(part.slices[at++]); };
         categories.clear();
-        for (std::uint32_t at = 0; at < item.categoryCount; ++at) {
-            categories.push_back(text(part.categories[item.firstCategory + at]));
+        for (std::uint32_t n = 0; n < item.categoryCount; ++n) {
+            categories.push_back(next());
         }
-        guide::NewProgramme programme{
-            part.channelIds[item.channel],
-            guide::Instant(std::chrono::seconds(item.start)),
-            item.stopGiven ? std::optional<guide::Instant>(std::chrono::seconds(item.stop))
-                           : std::nullopt,
-            text(item.title),
-            text(item.subTitle),
-            text(item.description),
-            text(item.episode),
-            categories};
+        starRatings.clear();
+        for (std::uint32_t n = 0; n < item.starRatingCount; ++n) {
+            starRatings.push_back(next());
+        }
+        credits.clear();
+        for (std::uint32_t n = 0; n < item.creditCount; ++n) {
+            const std::string_view role = next();
+            credits.push_back({role, next()});
+        }
+        ratings.clear();
+        for (std::uint32_t n = 0; n < item.ratingCount; ++n) {
+            const std::string_view system = next();
+            ratings.push_back({system, next()});
+        }
+        const guide::NewProgramme programme{
+            .channelId = part.channelIds[item.channel],
+            .start = guide::Instant(std::chrono::seconds(item.start)),
+            .stop = item.stopGiven
+                        ? std::optional<guide::Instant>(std::chrono::seconds(item.stop))
+                        : std::nullopt,
+            .title = text(item.title),
+            .subTitle = text(item.subTitle),
+            .description = text(item.description),
+            .episode = text(item.episode),
+            .categories = categories,
+            .credits = credits,
+            .date = text(item.date),
+            .ratings = ratings,
+            .starRatings = starRatings,
+            .length = item.length,
+            .isNew = item.isNew,
+            .previouslyShown = item.previouslyShown,
+            .premiere = item.premiere,
+            .episodeOnScreen = text(item.episodeOnScreen),
+            .episodeXmltvNs = text(item.episodeXmltvNs),
+        };
         guide.AddProgramme(programme);
     }
     guide.Settle();

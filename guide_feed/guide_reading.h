@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,9 @@ struct GuidePart {
         std::string id;
         std::vector<std::string> displayNames;
     };
+    // A programme, with every text as a slice of `texts` and its lists as
+    // runs of `slices` (categories, star ratings, then credits and ratings as
+    // pairs: role and name, system and value).
     struct Item {
         std::uint32_t channel = 0;  // into channelIds
         std::int64_t start = 0;
@@ -42,13 +47,23 @@ struct GuidePart {
         Slice subTitle;
         Slice description;
         Slice episode;
-        std::uint32_t firstCategory = 0;  // into categories
-        std::uint32_t categoryCount = 0;
+        Slice date;
+        Slice episodeOnScreen;
+        Slice episodeXmltvNs;
+        std::uint32_t firstSlice = 0;  // into slices
+        std::uint16_t categoryCount = 0;
+        std::uint16_t starRatingCount = 0;
+        std::uint16_t creditCount = 0;
+        std::uint16_t ratingCount = 0;
+        std::optional<std::chrono::minutes> length;
+        bool isNew = false;
+        bool previouslyShown = false;
+        bool premiere = false;
     };
     std::vector<Described> described;
     std::vector<std::string> channelIds;
     std::vector<Item> programmes;
-    std::vector<Slice> categories;
+    std::vector<Slice> slices;
     std::string texts;
     // Roughly how many programmes the whole guide holds (first part only).
     std::size_t expectedProgrammes = 0;

@@ -226,6 +226,47 @@ TEST_F(GuideFeedFileTest, FileThatIsNotThereIsReadWhenItAppears) {
     EXPECT_EQ(ProgrammesShown(feed), 3u);
 }
 
+// The first guide of an origin reaches the window part by part: each part
+// must carry all that a programme holds, not only what the list shows.
+TEST_F(GuideFeedFileTest, FirstGuideKeepsAllThatItsProgrammesCarry) {
+    const std::filesystem::path path = folder.Path() / "guia.xml";
+    testing::WriteBytes(path, R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv>
+<channel id="globo.br"><display-name>Globo</display-name></channel>
+<programme start="20261214003000 +0000" stop="20261214020000 +0000" channel="globo.br">
+<title>Filme</title><sub-title>Parte 1</sub-title><desc>Um filme.</desc>
+<credits><director>Ana Diretora</director><actor>Bruno Ator</actor></credits>
+<date>2019</date><category>Filme</category><category>Drama</category>
+<length units="minutes">90</length>
+<episode-num system="onscreen">T1 E2</episode-num>
+<episode-num system="xmltv_ns">0.1.</episode-num>
+<new/><premiere/>
+<rating system="ClassInd"><value>12</value></rating>
+<star-rating><value>3/5</value></star-rating>
+</programme>
+</tv>
+)");
+    GuideFeed feed(clock, folder.Path() / "cache");
+    feed.Follow(FileOrigin(path));
+    ASSERT_TRUE(WaitUntil([&] { return feed.CurrentPhase() == Phase::Ready; }));
+    const GuideFeed::View view = feed.Look();
+    ASSERT_EQ(view.Guide().ProgrammeCount(), 1u);
+    const guide::Programme programme = view.Guide().ProgrammeAt(0);
+    EXPECT_EQ(programme.subTitle, "Parte 1");
+    EXPECT_EQ(programme.categories, (std::vector<std::string_view>{"Filme", "Drama"}));
+    EXPECT_EQ(programme.credits, (std::vector<guide::Credit>{{"director", "Ana Diretora"},
+                                                             {"actor", "Bruno Ator"}}));
+    EXPECT_EQ(programme.date, "2019");
+    EXPECT_EQ(programme.ratings, (std::vector<guide::Rating>{{"ClassInd", "12"}}));
+    EXPECT_EQ(programme.starRatings, (std::vector<std::string_view>{"3/5"}));
+    EXPECT_EQ(programme.length, std::chrono::minutes(90));
+    EXPECT_TRUE(programme.isNew);
+    EXPECT_TRUE(programme.premiere);
+    EXPECT_FALSE(programme.previouslyShown);
+    EXPECT_EQ(programme.episodeOnScreen, "T1 E2");
+    EXPECT_EQ(programme.episodeXmltvNs, "0.1.");
+}
+
 TEST_F(GuideFeedFileTest, FileThatIsNoGuideFailsWithTheReason) {
     const std::filesystem::path path = folder.Path() / "guia.xml";
     testing::WriteBytes(path, "");
