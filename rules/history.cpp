@@ -200,8 +200,12 @@ fs::path HistoryFile(const fs::path& dataDirectory, std::string_view name) {
     if (win1252::ToUtf8(name).size() + kHistoryFileExtension.size() > kLongestFileName) {
         throw UnsafeNameError(std::string(name));
     }
-    fs::path listing = ListingFile(dataDirectory, name);
-    return listing.replace_extension().concat(kHistoryFileExtension);
+    // The listing file's name with another ending; "" gives ".pgl" there.
+    const fs::path listing = ListingFile(dataDirectory, name);
+    std::u8string file = listing.filename().u8string();
+    file.resize(file.size() - kListingExtension.size());
+    const std::string_view ending = kHistoryFileExtension;
+    return listing.parent_path() / (file + std::u8string(ending.begin(), ending.end()));
 }
 
 HistoryFileContents ParseHistory(std::string_view text) {

@@ -44,10 +44,10 @@ struct StartWindow {
 // guide is read again: its channel (the catalogue's number, or the guide's
 // channel id where the catalogue has none), its start and its series.
 struct ExcludedShowing {
-    std::optional<int> channel;
-    std::string guideChannel;  // used when channel is empty
-    std::chrono::sys_seconds start;
-    std::string seriesKey;  // guide::SeriesKey of its title
+    std::optional<int> channel = {};
+    std::string guideChannel = {};  // used when channel is empty
+    std::chrono::sys_seconds start = {};
+    std::string seriesKey = {};  // guide::SeriesKey of its title
 
     bool operator==(const ExcludedShowing&) const = default;
 };
@@ -56,22 +56,22 @@ inline constexpr std::uint8_t kEveryWeekday = 0x7F;
 
 struct Rule {
     // What the member calls it; empty means its words.
-    std::string name;
+    std::string name = {};
     // The words to find, every one as a whole word, in any order, with case
     // and accents ignored; or, in regular-expression mode, a pattern looked
     // for in the title (TitlePattern).
-    std::string words;
+    std::string words = {};
     Where where = Where::Title;
     bool regularExpression = false;
     // Catalogue channel numbers; empty means every channel.
-    std::vector<int> channels;
+    std::vector<int> channels = {};
     // Bit d for weekday d, as std::chrono::weekday::c_encoding() numbers
     // them (0 Sunday .. 6 Saturday).
     std::uint8_t weekdays = kEveryWeekday;
-    std::optional<StartWindow> window;  // nothing: any time
+    std::optional<StartWindow> window = {};  // nothing: any time
     // Words none of which may appear where the words are looked for.
-    std::string excludedWords;
-    std::vector<ExcludedShowing> excludedShowings;
+    std::string excludedWords = {};
+    std::vector<ExcludedShowing> excludedShowings = {};
     RuleAction action = RuleAction::AddNormal;
     // "só episódios novos para mim": skip a showing whose episode the
     // listing or the member's history already holds.

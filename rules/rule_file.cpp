@@ -227,8 +227,12 @@ fs::path RuleFile(const fs::path& dataDirectory, std::string_view name) {
     if (win1252::ToUtf8(name).size() + kRuleFileExtension.size() > kLongestFileName) {
         throw UnsafeNameError(std::string(name));
     }
-    fs::path listing = ListingFile(dataDirectory, name);
-    return listing.replace_extension().concat(kRuleFileExtension);
+    // The listing file's name with another ending; "" gives ".pgl" there.
+    const fs::path listing = ListingFile(dataDirectory, name);
+    std::u8string file = listing.filename().u8string();
+    file.resize(file.size() - kListingExtension.size());
+    const std::string_view ending = kRuleFileExtension;
+    return listing.parent_path() / (file + std::u8string(ending.begin(), ending.end()));
 }
 
 RuleFileContents ParseRules(std::string_view text) {

@@ -98,8 +98,9 @@ std::variant<TitlePattern, std::string> TitlePattern::Compile(std::string_view u
         &error, &errorOffset, compileContext);
     pcre2_compile_context_free(compileContext);
     if (code == nullptr) {
-        if (error > 0 && error < 100) {
-            // The pattern itself is not UTF-8.
+        if (error < 0) {
+            // The pattern itself is not UTF-8: PCRE2 numbers those errors
+            // below zero.
             return std::string("a expressão regular tem texto que não é UTF-8");
         }
         return "posição " + std::to_string(CharacterAt(utf8Pattern, errorOffset)) + ": " +
