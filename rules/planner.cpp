@@ -16,12 +16,46 @@ namespace chr = std::chrono;
 
 namespace {
 
-// An entry's identity (EntryIdentity) opens with its date, time and channel:
-// "YYMMDDhh:mmccc", the slot it takes.
+// An entry's identity (EntryIdentity) opens with its date, time and channel,
+// "YYMMDDhh:mmccc", then "|" and its programme text in capitals.
 constexpr std::size_t kSlotLength = 14;
 
-std::string_view SlotOf(std::string_view identity) {
-    return identity.substr(0, kSlotLength);
+// A slot (date, time and channel) as one number.
+std::uint64_t SlotNumber(int year, int month, int day, int hour, int minute, int channel) {
+    return ((((std::uint64_t(year % 100) * 100 + std::uint64_t(month)) * 100 +
+              std::uint64_t(day)) *
+                 100 +
+             std::uint64_t(hour)) *
+                100 +
+            std::uint64_t(minute)) *
+               1000 +
+           std::uint64_t(channel);
+}
+
+// The slot of an identity, or nothing when its columns hold no numbers.
+std::optional<std::uint64_t> SlotOfIdentity(std::string_view identity) {
+    if (identity.size() <= kSlotLength) {
+        return std::nullopt;
+    }
+    int numbers[6] = {};
+    const std::size_t starts[6] = {0, 2, 4, 6, 9, 11};
+    const std::size_t lengths[6] = {2, 2, 2, 2, 2, 3};
+    for (std::size_t field = 0; field < 6; ++field) {
+        bool digits = false;
+        for (std::size_t at = starts[field]; at < starts[field] + lengths[field]; ++at) {
+            const char c = identity[at];
+            if (c >= '0' && c <= '9') {
+                numbers[field] = numbers[field] * 10 + (c - '0');
+                digits = true;
+            } else if (c != ' ' || digits) {
+                return std::nullopt;
+            }
+        }
+        if (!digits) {
+            return std::nullopt;
+        }
+    }
+    return SlotNumber(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
 }
 
 std::string Quoted(std::string_view text) {
@@ -36,18 +70,21 @@ struct TitleFacts {
 
 class Titles {
   public:
-    const TitleFacts& Of(const guide::Guide& guide, guide::TextId title) {
-        auto [facts, added] = facts_.try_emplace(title);
-        if (added) {
-            const std::string_view text = guide.Text(title);
-            facts->second.parts = guide::SplitTitle(text);
-            facts->second.listingTitle = guide::ListingTitle(text);
+    explicit Titles(const RuleIndex& index) : index_(index), facts_(index.TitleCount()) {}
+
+    const TitleFacts& Of(std::uint32_t programme) {
+        std::optional<TitleFacts>& facts = facts_[index_.TitleNumber(programme)];
+        if (!facts) {
+            const std::string_view text =
+                index_.Guide().Text(index_.Guide().RecordAt(programme).title);
+            facts = TitleFacts{guide::SplitTitle(text), guide::ListingTitle(text)};
         }
-        return facts->second;
+        return *facts;
     }
 
   private:
-    std::unordered_map<guide::TextId, TitleFacts> facts_;
+    const RuleIndex& index_;
+    std::vector<std::optional<TitleFacts>> facts_;
 };
 
 // What tells one episode of a series from another.
@@ -94,10 +131,11 @@ class Memory {
         std::unordered_map<std::string, guide::TitleParts> titles;
         for (std::size_t row = 0; row < listing.Size(); ++row) {
             std::string identity = EntryIdentity(listing.Key(row));
-            if (identity.empty()) {
+            const std::optional<std::uint64_t> slot = SlotOfIdentity(identity);
+            if (!slot) {
                 continue;
             }
-            const std::string programme = identity.substr(kSlotLength + 1);
+            std::string programme = identity.substr(kSlotLength + 1);
             auto [title, added] = titles.try_emplace(programme);
             if (added) {
                 title->second = guide::SplitTitle(win1252::ToUtf8(programme));
@@ -106,7 +144,7 @@ class Memory {
             if (!parts.seriesKey.empty()) {
                 seen_[parts.seriesKey].push_back({parts.numbers, {}, {}});
             }
-            slots_[std::string(SlotOf(identity))].push_back({parts.seriesKey, identity});
+            slots_[*slot].push_back({parts.seriesKey, std::move(programme)});
             identities_.insert(std::move(identity));
         }
         for (const HistoryRecord& record : history.Records()) {
@@ -130,15 +168,21 @@ class Memory {
         return identities_.contains(EntryIdentity(key));
     }
 
-    // Whether the slot holds an entry of this identity, or of this series.
-    bool Listed(std::string_view identity, std::string_view series) const {
+    // Whether the slot holds an entry with this programme text (Windows-1252,
+    // any letter case), or of this series.
+    bool Listed(std::uint64_t slot, std::string_view programme, std::string_view series) const {
+        std::optional<std::string> capitals;
         for (const auto* slots : {&slots_, &plannedSlots_}) {
-            const auto found = slots->find(std::string(SlotOf(identity)));
+            const auto found = slots->find(slot);
             if (found == slots->end()) {
                 continue;
             }
+            if (!capitals) {
+                capitals = win1252::ToUpper(programme);
+                capitals->erase(capitals->find_last_not_of(' ') + 1);
+            }
             for (const SlotEntry& entry : found->second) {
-                if (entry.identity == identity || (!series.empty() && entry.series == series)) {
+                if (entry.programme == *capitals || (!series.empty() && entry.series == series)) {
                     return true;
                 }
             }
@@ -148,8 +192,11 @@ class Memory {
 
     bool WasDeleted(std::string_view series, std::optional<int> channel,
                     std::string_view guideChannel, Instant start) const {
+        if (series.empty() || deleted_.empty()) {
+            return false;
+        }
         const auto found = deleted_.find(std::string(series));
-        if (series.empty() || found == deleted_.end()) {
+        if (found == deleted_.end()) {
             return false;
         }
         return std::any_of(found->second.begin(), found->second.end(), [&](const Gone& gone) {
@@ -178,9 +225,11 @@ class Memory {
         return false;
     }
 
-    void NoteAdded(const std::string& identity, const std::string& series,
+    void NoteAdded(std::uint64_t slot, std::string_view programme, const std::string& series,
                    const EpisodeFacts* facts) {
-        plannedSlots_[std::string(SlotOf(identity))].push_back({series, identity});
+        std::string capitals = win1252::ToUpper(programme);
+        capitals.erase(capitals.find_last_not_of(' ') + 1);
+        plannedSlots_[slot].push_back({series, std::move(capitals)});
         if (facts != nullptr && !series.empty()) {
             plannedSeen_[series].push_back(*facts);
         }
@@ -194,26 +243,41 @@ class Memory {
   private:
     struct SlotEntry {
         std::string series;
-        std::string identity;
+        std::string programme;  // in capitals, as EntryIdentity writes it
     };
     struct Gone {
         std::optional<int> channel;
         std::string guideChannel;
         Instant start;
     };
-    std::unordered_map<std::string, std::vector<SlotEntry>> slots_;
+    std::unordered_map<std::uint64_t, std::vector<SlotEntry>> slots_;
     std::unordered_set<std::string> identities_;
     std::unordered_map<std::string, std::vector<EpisodeFacts>> seen_;
     std::unordered_map<std::string, std::vector<Gone>> deleted_;
-    std::unordered_map<std::string, std::vector<SlotEntry>> plannedSlots_;
+    std::unordered_map<std::uint64_t, std::vector<SlotEntry>> plannedSlots_;
     std::unordered_map<std::string, std::vector<EpisodeFacts>> plannedSeen_;
 };
 
-// The key and request of an entry for a showing at a wall-clock start.
+// The request of an entry for a showing at a wall-clock start, and its slot.
 struct EntryOf {
     EntryRequest request;
     bool nextYear = false;
-    std::string key;
+    int year = 0;
+    std::uint64_t slot = 0;
+
+    std::string Key() const {
+        const int keyMonth = nextYear ? request.month + 12 : request.month;
+        const std::chrono::year_month_day date{chr::year(year), chr::month(unsigned(request.month)),
+                                               chr::day(unsigned(request.day))};
+        return MakeEntryKey({.keyMonth = keyMonth,
+                             .day = request.day,
+                             .hour = request.hour,
+                             .minute = request.minute,
+                             .channel = request.channel,
+                             .programme = request.programme,
+                             .date = date,
+                             .kind = request.kind});
+    }
 };
 
 std::optional<EntryOf> MakeEntry(LocalMinute start, int channel, const std::string& title,
@@ -226,6 +290,7 @@ std::optional<EntryOf> MakeEntry(LocalMinute start, int channel, const std::stri
     }
     EntryOf entry;
     entry.nextYear = year == thisYear + 1;
+    entry.year = year;
     const int month = int(unsigned(at.date.month()));
     entry.request = EntryRequest{.month = month,
                                  .day = int(unsigned(at.date.day())),
@@ -234,14 +299,7 @@ std::optional<EntryOf> MakeEntry(LocalMinute start, int channel, const std::stri
                                  .channel = channel,
                                  .programme = title,
                                  .kind = kind};
-    entry.key = MakeEntryKey({.keyMonth = entry.nextYear ? month + 12 : month,
-                              .day = entry.request.day,
-                              .hour = at.hour,
-                              .minute = at.minute,
-                              .channel = channel,
-                              .programme = title,
-                              .date = at.date,
-                              .kind = kind});
+    entry.slot = SlotNumber(year, month, entry.request.day, at.hour, at.minute, channel);
     return entry;
 }
 
@@ -304,7 +362,7 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
                 if (follow.claimed.contains(*at)) {
                     continue;
                 }
-                const TitleFacts& title = titles.Of(guide, candidate.title);
+                const TitleFacts& title = titles.Of(*at);
                 const bool sameSeries = record.seriesKey.empty()
                                             ? start == record.start
                                             : title.parts.seriesKey == record.seriesKey;
@@ -349,12 +407,12 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
         std::optional<EntryOf> entry;
         if (number) {
             entry = MakeEntry(finder.LocalStart(*best), *number,
-                              titles.Of(guide, found.title).listingTitle, kind, now);
+                              titles.Of(*best).listingTitle, kind, now);
         }
         if (record.goneFromGuide) {
             follow.back.push_back(place);
         }
-        if (!entry || EntryIdentity(entry->key) == EntryIdentity(record.entryKey)) {
+        if (!entry || EntryIdentity(entry->Key()) == EntryIdentity(record.entryKey)) {
             if (start != record.start || guideChannel != record.guideChannel) {
                 follow.refreshes.push_back({place, start, guideChannel});
             }
@@ -385,6 +443,7 @@ class Judge {
               std::size_t& overLimit) {
         std::size_t additions = 0;
         overLimit = 0;
+        out.reserve(out.size() + found.showings.size());
         for (const FoundShowing& showing : found.showings) {
             out.push_back(One(place, rule, showing, withRecords, additions));
             if (out.back().reason == SkipReason::RuleLimit) {
@@ -398,7 +457,7 @@ class Judge {
                        bool withRecord, std::size_t& additions) {
         const guide::Guide& guide = inputs_.guide;
         const guide::ProgrammeRecord& record = guide.RecordAt(found.programme);
-        const TitleFacts& title = titles_.Of(guide, record.title);
+        const TitleFacts& title = titles_.Of(found.programme);
         const std::string& series = title.parts.seriesKey;
         const std::string& guideChannel = guide.Channels()[record.channel].id;
         const Instant start{chr::seconds(record.start)};
@@ -441,8 +500,8 @@ class Judge {
         if (!entry) {
             return skip(SkipReason::PastTime);
         }
-        const std::string identity = EntryIdentity(entry->key);
-        if (claimed_.contains(found.programme) || memory_.Listed(identity, series)) {
+        if (claimed_.contains(found.programme) ||
+            memory_.Listed(entry->slot, title.listingTitle, series)) {
             return skip(SkipReason::AlreadyListed);
         }
         if (memory_.WasDeleted(series, showing.channel, guideChannel, start)) {
@@ -463,7 +522,7 @@ class Judge {
         if (needsFacts && !facts) {
             facts = FactsOf(guide.ProgrammeAt(found.programme));
         }
-        memory_.NoteAdded(identity, series, facts ? &*facts : nullptr);
+        memory_.NoteAdded(entry->slot, title.listingTitle, series, facts ? &*facts : nullptr);
         showing.verdict = Verdict::Add;
         showing.request = std::move(entry->request);
         showing.nextYear = entry->nextYear;
@@ -550,7 +609,7 @@ Plan PlanRules(const std::vector<Rule>& rules, const RuleInputs& inputs, const L
     Plan plan;
     const Instant nowInstant = ToInstant(ToLocalMinute(now), inputs.zone).instant;
     RuleFinder finder(inputs);
-    Titles titles;
+    Titles titles(inputs.index);
     Memory memory(listing, history, nowInstant);
     Follow follow = FollowEntries(inputs, finder, titles, memory, history, now, nowInstant);
     plan.moves = std::move(follow.moves);
@@ -584,7 +643,7 @@ Plan PlanRules(const std::vector<Rule>& rules, const RuleInputs& inputs, const L
 
 struct RulePreview::State {
     State(const RuleInputs& inputs, const Listing& listing, const History& history)
-        : inputs(inputs), listing(listing), history(history), finder(inputs) {}
+        : inputs(inputs), listing(listing), history(history), finder(inputs), titles(inputs.index) {}
 
     const RuleInputs& inputs;
     const Listing& listing;
@@ -596,7 +655,27 @@ struct RulePreview::State {
     std::optional<Memory> memory;
     std::unordered_set<std::uint32_t> claimed;
     std::optional<DateTime> memoryAt;
+    // The last refresh, for the rule as it looks for words (a space typed
+    // after a word looks for the same words).
+    std::optional<Rule> shownFor;
+    int shownDays = 0;
+    Shown shown;
 };
+
+namespace {
+
+// A rule as what it finds depends on it: its words and excluded words
+// folded, as they are looked for.
+Rule AsLookedFor(const Rule& rule) {
+    Rule looked = rule;
+    if (!rule.regularExpression) {
+        looked.words = guide::FoldedWords(rule.words);
+    }
+    looked.excludedWords = guide::FoldedWords(rule.excludedWords);
+    return looked;
+}
+
+}  // namespace
 
 RulePreview::RulePreview(const RuleInputs& inputs, const Listing& listing,
                          const History& history)
@@ -604,9 +683,14 @@ RulePreview::RulePreview(const RuleInputs& inputs, const Listing& listing,
 
 RulePreview::~RulePreview() = default;
 
-RulePreview::Shown RulePreview::Show(const Rule& rule, const DateTime& now, int days) {
+const RulePreview::Shown& RulePreview::Show(const Rule& rule, const DateTime& now, int days) {
     State& state = *state_;
     const Instant nowInstant = ToInstant(ToLocalMinute(now), state.inputs.zone).instant;
+    Rule lookedFor = AsLookedFor(rule);
+    if (state.memory && state.memoryAt == now && state.shownFor == lookedFor &&
+        state.shownDays == days) {
+        return state.shown;
+    }
     if (!state.memory || state.memoryAt != now) {
         state.memory.emplace(state.listing, state.history, nowInstant);
         state.claimed = FollowEntries(state.inputs, state.finder, state.titles, *state.memory,
@@ -615,7 +699,11 @@ RulePreview::Shown RulePreview::Show(const Rule& rule, const DateTime& now, int 
         state.memoryAt = now;
     }
     state.memory->ForgetPlanned();
-    Shown shown;
+    state.shownFor = std::move(lookedFor);
+    state.shownDays = days;
+    Shown& shown = state.shown;
+    shown.showings.clear();
+    shown.problem.reset();
     const Instant from = StartOfToday(now, state.inputs.zone);
     const Instant until = ToInstant(LocalMinute(chr::local_days(now.date) + chr::days{days}),
                                     state.inputs.zone)

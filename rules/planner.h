@@ -152,8 +152,9 @@ class RulePreview {
         std::optional<std::string> problem;    // as Plan::problems, without the rule's name
     };
     // The rule's showings from the start of today to `days` days later, each
-    // judged as a plan of this rule alone would judge it.
-    Shown Show(const Rule& rule, const DateTime& now, int days = 7);
+    // judged as a plan of this rule alone would judge it. What it gives stays
+    // valid until the next call.
+    const Shown& Show(const Rule& rule, const DateTime& now, int days = 7);
 
   private:
     struct State;

@@ -1,6 +1,8 @@
 #include "rules/rule_index.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <unordered_map>
 #include <variant>
 
@@ -12,17 +14,6 @@ namespace rolmena::rules {
 namespace {
 
 using std::chrono::seconds;
-
-// Whether the word is its own folding: no capital, no accent, no letter
-// outside ASCII. Most words of a guide are.
-bool IsFolded(std::string_view word) {
-    for (const char c : word) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Groups (word, programme) pairs by word, keeping the programmes' order.
 void Group(const std::vector<std::uint64_t>& pairs, std::size_t words,
@@ -46,6 +37,72 @@ bool Holds(std::span<const std::uint32_t> programmes, std::uint32_t programme) {
     return std::binary_search(programmes.begin(), programmes.end(), programme);
 }
 
+// The words of a text as guide::ForEachWord gives them, each with whether it
+// is its own folding (nothing but a-z and 0-9) and its WordTable::HashOf, worked out in the
+// same pass. Letters of Latin-1 (most of Portuguese's accents) are told at
+// once; the rest asks ICU, through ForEachWord's own test.
+template <typename Each>
+void ScanWords(std::string_view text, Each&& each) {
+    enum : std::uint8_t { kApart, kPlain, kOther };
+    static constexpr auto kKinds = [] {
+        std::array<std::uint8_t, 128> kinds{};
+        for (int c = 'a'; c <= 'z'; ++c) {
+            kinds[std::size_t(c)] = kPlain;
+        }
+        for (int c = '0'; c <= '9'; ++c) {
+            kinds[std::size_t(c)] = kPlain;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            kinds[std::size_t(c)] = kOther;
+        }
+        return kinds;
+    }();
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    bool inWord = false;
+    bool plain = true;
+    std::uint32_t hash = WordTable::kHashStart;
+    for (std::size_t at = 0; at < size;) {
+        const unsigned char byte = bytes[at];
+        std::uint8_t kind;
+        std::size_t length = 1;
+        if (byte < 0x80) {
+            kind = kKinds[byte];
+        } else if (byte == 0xC3 && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
+            // U+00C0..U+00FF: letters, but for "×" and "÷".
+            const unsigned char second = bytes[at + 1];
+            kind = second == 0x97 || second == 0xB7 ? kApart : kOther;
+            length = 2;
+        } else {
+            char32_t codePoint = 0;
+            length = guide::detail::DecodeUtf8(text.data() + at, size - at, codePoint);
+            kind = guide::detail::IsWordCodePoint(codePoint) ? kOther : kApart;
+        }
+        if (kind == kApart) {
+            if (inWord) {
+                each(text.substr(start, at - start), plain, hash);
+                inWord = false;
+            }
+        } else {
+            if (!inWord) {
+                start = at;
+                inWord = true;
+                plain = true;
+                hash = WordTable::kHashStart;
+            }
+            plain = plain && kind == kPlain;
+            for (std::size_t part = 0; part < length; ++part) {
+                hash = WordTable::HashStep(hash, bytes[at + part]);
+            }
+        }
+        at += length;
+    }
+    if (inWord) {
+        each(text.substr(start), plain, hash);
+    }
+}
+
 std::vector<std::string> FoldedWordsOf(std::string_view utf8) {
     std::vector<std::string> words;
     const std::string folded = guide::FoldText(utf8);
@@ -64,20 +121,22 @@ RuleIndex::RuleIndex(const guide::Guide& guide) : guide_(&guide) {
     // folded once however often it comes.
     WordTable asWritten;
     std::vector<std::uint32_t> foldedOf;
-    const auto numberOf = [&](std::string_view word) -> std::uint32_t {
-        if (IsFolded(word)) {
-            return words_.Intern(word);
+    const auto numberOf = [&](std::string_view word, bool plain,
+                              std::uint32_t hash) -> std::uint32_t {
+        if (plain) {
+            return words_.Intern(word, hash);
         }
         const std::size_t known = asWritten.Count();
-        const std::uint32_t written = asWritten.Intern(word);
+        const std::uint32_t written = asWritten.Intern(word, hash);
         if (written == known) {
             foldedOf.push_back(words_.Intern(guide::FoldText(word)));
         }
         return foldedOf[written];
     };
 
-    // A title's words, once per distinct title.
-    std::unordered_map<guide::TextId, std::pair<std::uint32_t, std::uint32_t>> titles;
+    // Titles repeat: each distinct one is numbered, and its words found once.
+    std::unordered_map<guide::TextId, std::uint32_t> titleNumbers;
+    std::vector<std::uint32_t> titleWordStarts{0};
     std::vector<std::uint32_t> titleWords;
 
     std::vector<std::uint64_t> titlePairs;
@@ -100,6 +159,7 @@ RuleIndex::RuleIndex(const guide::Guide& guide) : guide_(&guide) {
     const std::size_t count = guide.ProgrammeCount();
     textPairs.reserve(count * 32);
     titlePairs.reserve(count * 4);
+    titleOf_.reserve(count);
     for (std::uint32_t programme = 0; programme < count; ++programme) {
         const guide::ProgrammeRecord& record = guide.RecordAt(programme);
         const Instant start{seconds(record.start)};
@@ -109,22 +169,25 @@ RuleIndex::RuleIndex(const guide::Guide& guide) : guide_(&guide) {
         if (programme == 0 || start > lastStart_) {
             lastStart_ = start;
         }
-        auto [title, added] = titles.try_emplace(record.title);
+        const auto [title, added] =
+            titleNumbers.try_emplace(record.title, std::uint32_t(titleTexts_.size()));
         if (added) {
-            const auto first = static_cast<std::uint32_t>(titleWords.size());
-            guide::ForEachWord(guide.Text(record.title), [&](std::string_view word) {
-                titleWords.push_back(numberOf(word));
+            titleTexts_.push_back(record.title);
+            ScanWords(guide.Text(record.title), [&](std::string_view word, bool plain,
+                                                    std::uint32_t hash) {
+                titleWords.push_back(numberOf(word, plain, hash));
             });
-            title->second = {first, static_cast<std::uint32_t>(titleWords.size()) - first};
+            titleWordStarts.push_back(std::uint32_t(titleWords.size()));
         }
-        for (std::uint32_t at = title->second.first;
-             at < title->second.first + title->second.second; ++at) {
+        titleOf_.push_back(title->second);
+        for (std::uint32_t at = titleWordStarts[title->second];
+             at < titleWordStarts[title->second + 1]; ++at) {
             pair(titlePairs, lastInTitle, titleWords[at], programme);
             pair(textPairs, lastInText, titleWords[at], programme);
         }
         for (const guide::TextId text : {record.subTitle, record.description}) {
-            guide::ForEachWord(guide.Text(text), [&](std::string_view word) {
-                pair(textPairs, lastInText, numberOf(word), programme);
+            ScanWords(guide.Text(text), [&](std::string_view word, bool plain, std::uint32_t hash) {
+                pair(textPairs, lastInText, numberOf(word, plain, hash), programme);
             });
         }
     }
@@ -145,8 +208,9 @@ std::span<const std::uint32_t> RuleIndex::InTexts(std::uint32_t word) const {
 std::size_t RuleIndex::BytesHeld() const {
     return words_.BytesHeld() +
            (titleOffsets_.capacity() + titleProgrammes_.capacity() + textOffsets_.capacity() +
-            textProgrammes_.capacity()) *
-               sizeof(std::uint32_t);
+            textProgrammes_.capacity() + titleOf_.capacity()) *
+               sizeof(std::uint32_t) +
+           titleTexts_.capacity() * sizeof(guide::TextId);
 }
 
 std::vector<std::optional<int>> CatalogueNumbers(
@@ -185,6 +249,19 @@ LocalMinute RuleFinder::LocalStart(std::uint32_t programme) {
     }
     return std::chrono::floor<std::chrono::minutes>(
         std::chrono::local_seconds((start + *offset).time_since_epoch()));
+}
+
+std::string_view RuleFinder::FoldedTitle(std::uint32_t title) {
+    if (foldedTitles_.empty()) {
+        foldedTitles_.resize(inputs_.index.TitleCount());
+        foldedKnown_.resize(inputs_.index.TitleCount(), false);
+    }
+    if (!foldedKnown_[title]) {
+        foldedTitles_[title] =
+            guide::FoldText(inputs_.guide.Text(inputs_.index.TitleText(title)));
+        foldedKnown_[title] = true;
+    }
+    return foldedTitles_[title];
 }
 
 const TitlePattern* RuleFinder::PatternFor(const std::string& text, std::string& problem) {
@@ -239,25 +316,28 @@ FoundShowings RuleFinder::Find(const Rule& rule, Instant from, Instant until) {
             return found;
         }
         // Titles repeat: each distinct one is looked through once.
-        std::unordered_map<guide::TextId, bool> titles;
+        std::vector<std::int8_t> verdicts(index.TitleCount(), -1);
         for (std::uint32_t programme = 0; programme < guide.ProgrammeCount(); ++programme) {
             if (!passes(programme)) {
                 continue;
             }
-            const guide::TextId title = guide.RecordAt(programme).title;
-            auto [verdict, added] = titles.try_emplace(title, false);
-            if (added) {
-                const TitlePattern::Match match = pattern->Find(guide.Text(title));
+            const std::uint32_t title = index.TitleNumber(programme);
+            if (verdicts[title] < 0) {
+                const std::string_view text = guide.Text(index.TitleText(title));
+                TitlePattern::Match match = pattern->FindAsGiven(text);
+                if (match == TitlePattern::Match::No && TitlePattern::WorthFolding(text)) {
+                    match = pattern->FindAsGiven(FoldedTitle(title));
+                }
                 if (match == TitlePattern::Match::TooCostly) {
                     found.problem =
                         "expressão regular: a busca foi interrompida por demorar demais no "
                         "título “" +
-                        std::string(guide.Text(title)) + "”";
+                        std::string(guide.Text(index.TitleText(title))) + "”";
                     return found;
                 }
-                verdict->second = match == TitlePattern::Match::Yes;
+                verdicts[title] = match == TitlePattern::Match::Yes ? 1 : 0;
             }
-            if (verdict->second) {
+            if (verdicts[title] == 1) {
                 programmes.push_back(programme);
             }
         }
@@ -293,14 +373,26 @@ FoundShowings RuleFinder::Find(const Rule& rule, Instant from, Instant until) {
             excluded.push_back(listFor(*number));
         }
     }
-    std::sort(programmes.begin(), programmes.end(), [&guide](std::uint32_t a, std::uint32_t b) {
-        const guide::ProgrammeRecord& left = guide.RecordAt(a);
-        const guide::ProgrammeRecord& right = guide.RecordAt(b);
-        if (left.start != right.start) {
-            return left.start < right.start;
+    // In order of start, then channel: sorted on keys taken out once.
+    struct Order {
+        std::int64_t start;
+        std::uint32_t channel;
+        std::uint32_t programme;
+        bool operator<(const Order& other) const {
+            return std::tie(start, channel, programme) <
+                   std::tie(other.start, other.channel, other.programme);
         }
-        return left.channel != right.channel ? left.channel < right.channel : a < b;
-    });
+    };
+    std::vector<Order> order;
+    order.reserve(programmes.size());
+    for (const std::uint32_t programme : programmes) {
+        const guide::ProgrammeRecord& record = guide.RecordAt(programme);
+        order.push_back({record.start, record.channel, programme});
+    }
+    std::sort(order.begin(), order.end());
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        programmes[at] = order[at].programme;
+    }
     found.showings.reserve(programmes.size());
     for (const std::uint32_t programme : programmes) {
         const bool excludedByWords =

@@ -46,6 +46,12 @@ class RuleIndex {
     std::span<const std::uint32_t> InTitles(std::uint32_t word) const;
     std::span<const std::uint32_t> InTexts(std::uint32_t word) const;
 
+    // Each distinct title of the guide has a number: the programme's, and
+    // its text.
+    std::uint32_t TitleNumber(std::uint32_t programme) const { return titleOf_[programme]; }
+    std::size_t TitleCount() const { return titleTexts_.size(); }
+    guide::TextId TitleText(std::uint32_t title) const { return titleTexts_[title]; }
+
     // The earliest and the latest start of the guide: what it covers.
     Instant FirstStart() const { return firstStart_; }
     Instant LastStart() const { return lastStart_; }
@@ -61,6 +67,8 @@ class RuleIndex {
     std::vector<std::uint32_t> titleProgrammes_;
     std::vector<std::uint32_t> textOffsets_;
     std::vector<std::uint32_t> textProgrammes_;
+    std::vector<std::uint32_t> titleOf_;
+    std::vector<guide::TextId> titleTexts_;
     Instant firstStart_{};
     Instant lastStart_{};
 };
@@ -122,6 +130,8 @@ class RuleFinder {
   private:
     // Patterns compiled once per text of a rule.
     const TitlePattern* PatternFor(const std::string& text, std::string& problem);
+    // A title folded, once.
+    std::string_view FoldedTitle(std::uint32_t title);
 
     const RuleInputs& inputs_;
     // The offset from UTC, by hour since the guide's first start; looked up
@@ -129,6 +139,8 @@ class RuleFinder {
     // time).
     std::vector<std::optional<std::chrono::seconds>> hourOffsets_;
     std::unordered_map<std::string, std::optional<TitlePattern>> patterns_;
+    std::vector<std::string> foldedTitles_;
+    std::vector<bool> foldedKnown_;
 };
 
 }  // namespace rolmena::rules

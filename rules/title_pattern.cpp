@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+
 #include "core/win1252.h"
 #include "guide/text_fold.h"
 
@@ -106,6 +108,10 @@ std::variant<TitlePattern, std::string> TitlePattern::Compile(std::string_view u
         return "posição " + std::to_string(CharacterAt(utf8Pattern, errorOffset)) + ": " +
                Reason(error);
     }
+    // Compiled to machine code where PCRE2 can, which matches several times
+    // faster; the match limit holds there too, and a pattern that would
+    // overflow the machine code's stack is stopped as well.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     auto compiled = std::make_shared<Code>();
     compiled->code = code;
     compiled->context = pcre2_match_context_create(nullptr);
@@ -115,28 +121,36 @@ std::variant<TitlePattern, std::string> TitlePattern::Compile(std::string_view u
     return TitlePattern(std::move(compiled));
 }
 
-TitlePattern::Match TitlePattern::FindIn(std::string_view utf8) const {
-    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+TitlePattern::Match TitlePattern::FindAsGiven(std::string_view utf8) const {
+    // Room for where a match is, one per thread for every pattern.
+    struct MatchData {
+        pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+        ~MatchData() { pcre2_match_data_free(data); }
+    };
+    thread_local const MatchData room;
     const int result = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(utf8.data()),
-                                   utf8.size(), 0, 0, data, code_->context);
-    pcre2_match_data_free(data);
+                                   utf8.size(), 0, 0, room.data, code_->context);
     if (result >= 0) {
         return Match::Yes;
     }
     if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT ||
-        result == PCRE2_ERROR_HEAPLIMIT) {
+        result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT) {
         return Match::TooCostly;
     }
     return Match::No;
 }
 
+bool TitlePattern::WorthFolding(std::string_view utf8Title) {
+    return std::any_of(utf8Title.begin(), utf8Title.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 TitlePattern::Match TitlePattern::Find(std::string_view utf8Title) const {
-    const Match asWritten = FindIn(utf8Title);
-    if (asWritten != Match::No) {
+    const Match asWritten = FindAsGiven(utf8Title);
+    if (asWritten != Match::No || !WorthFolding(utf8Title)) {
         return asWritten;
     }
-    const std::string folded = guide::FoldText(utf8Title);
-    return folded == utf8Title ? Match::No : FindIn(folded);
+    return FindAsGiven(guide::FoldText(utf8Title));
 }
 
 }  // namespace rolmena::rules

@@ -27,14 +27,20 @@ class TitlePattern {
         TooCostly,  // stopped: the pattern asks too much of this text
     };
     // Whether the pattern is found in the text, as written or with case and
-    // accents folded away ("noticias" finds "Notícias"). May be called from
-    // several threads at once.
+    // accents folded away ("noticias" finds "Notícias"; an accent in the
+    // pattern is found only as written). May be called from several threads
+    // at once.
     Match Find(std::string_view utf8Title) const;
+    // Whether the pattern is found in the text exactly as given; and whether
+    // Find would look at the text folded too: when it has a character
+    // outside ASCII (folding ASCII changes only the letter case, which the
+    // pattern ignores already).
+    Match FindAsGiven(std::string_view utf8) const;
+    static bool WorthFolding(std::string_view utf8Title);
 
   private:
     struct Code;
     explicit TitlePattern(std::shared_ptr<const Code> code) : code_(std::move(code)) {}
-    Match FindIn(std::string_view utf8) const;
 
     std::shared_ptr<const Code> code_;
 };

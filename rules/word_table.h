@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +13,24 @@ namespace rolmena::rules {
 
 class WordTable {
   public:
-    WordTable() : slots_(1024) {}
+    WordTable() : starts_{0}, slots_(1024) {}
 
-    // The word's number, adding it when new.
-    std::uint32_t Intern(std::string_view word) {
-        const std::uint32_t hash = HashOf(word);
+    // FNV-1a: words are short, and a byte loop beats anything cleverer on
+    // them; a scanner can work it out as it goes (HashStep).
+    static constexpr std::uint32_t kHashStart = 2166136261u;
+    static std::uint32_t HashStep(std::uint32_t hash, unsigned char byte) {
+        return (hash ^ byte) * 16777619u;
+    }
+    static std::uint32_t HashOf(std::string_view word) {
+        std::uint32_t hash = kHashStart;
+        for (const char c : word) {
+            hash = HashStep(hash, static_cast<unsigned char>(c));
+        }
+        return hash;
+    }
+
+    // The word's number, adding it when new; `hash` is HashOf(word).
+    std::uint32_t Intern(std::string_view word, std::uint32_t hash) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = hash & mask;
         for (;; slot = (slot + 1) & mask) {
@@ -26,19 +38,20 @@ class WordTable {
             if (held.number == 0) {
                 break;
             }
-            if (held.hash == hash && Word(held.number - 1) == word) {
+            if (held.hash == hash && Holds(held.number - 1, word)) {
                 return held.number - 1;
             }
         }
-        const auto number = static_cast<std::uint32_t>(starts_.size());
-        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        const auto number = static_cast<std::uint32_t>(starts_.size() - 1);
         bytes_.append(word);
+        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
         slots_[slot] = Slot{number + 1, hash};
         if (starts_.size() * 2 > slots_.size()) {
             Grow();
         }
         return number;
     }
+    std::uint32_t Intern(std::string_view word) { return Intern(word, HashOf(word)); }
 
     std::optional<std::uint32_t> Find(std::string_view word) const {
         const std::uint32_t hash = HashOf(word);
@@ -48,18 +61,17 @@ class WordTable {
             if (held.number == 0) {
                 return std::nullopt;
             }
-            if (held.hash == hash && Word(held.number - 1) == word) {
+            if (held.hash == hash && Holds(held.number - 1, word)) {
                 return held.number - 1;
             }
         }
     }
 
     std::string_view Word(std::uint32_t number) const {
-        const std::size_t start = starts_[number];
-        const std::size_t end = number + 1 < starts_.size() ? starts_[number + 1] : bytes_.size();
-        return std::string_view(bytes_).substr(start, end - start);
+        return std::string_view(bytes_.data() + starts_[number],
+                                starts_[number + 1] - starts_[number]);
     }
-    std::size_t Count() const { return starts_.size(); }
+    std::size_t Count() const { return starts_.size() - 1; }
     std::size_t BytesHeld() const {
         return bytes_.capacity() + starts_.capacity() * sizeof(std::uint32_t) +
                slots_.capacity() * sizeof(Slot);
@@ -71,24 +83,18 @@ class WordTable {
         std::uint32_t hash = 0;
     };
 
-    // Words are short: eight bytes at a time, mixed.
-    static std::uint32_t HashOf(std::string_view word) {
-        std::uint64_t hash = word.size() * 0x9e3779b97f4a7c15ULL;
-        const char* at = word.data();
-        std::size_t left = word.size();
-        while (true) {
-            std::uint64_t bytes = 0;
-            std::memcpy(&bytes, at, left < 8 ? left : 8);
-            hash = (hash ^ bytes) * 0xff51afd7ed558ccdULL;
-            hash ^= hash >> 32;
-            if (left <= 8) {
-                break;
-            }
-            at += 8;
-            left -= 8;
+    bool Holds(std::uint32_t number, std::string_view word) const {
+        const std::uint32_t start = starts_[number];
+        if (starts_[number + 1] - start != word.size()) {
+            return false;
         }
-        hash *= 0xc4ceb9fe1a85ec53ULL;
-        return static_cast<std::uint32_t>(hash >> 32);
+        const char* held = bytes_.data() + start;
+        for (std::size_t at = 0; at < word.size(); ++at) {
+            if (held[at] != word[at]) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void Grow() {
@@ -108,6 +114,7 @@ class WordTable {
     }
 
     std::string bytes_;
+    // Where each word starts in bytes_, and one more: the end of the last.
     std::vector<std::uint32_t> starts_;
     std::vector<Slot> slots_;
 };
