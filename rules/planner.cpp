@@ -115,6 +115,19 @@ bool SameEpisodeFacts(const EpisodeFacts& a, const EpisodeFacts& b) {
     return AlmostSame(a.description, b.description);
 }
 
+// Whether a showing may be the episode that a record names: what both give
+// (numbers, else sub-titles) agrees, or neither tells.
+bool MayBeSameEpisode(const guide::EpisodeNumbers& numbers, std::string_view subTitle,
+                      const EpisodeFacts& facts) {
+    if (numbers.Known() && facts.numbers.Known()) {
+        return guide::SameEpisode(numbers, facts.numbers);
+    }
+    if (!subTitle.empty() && !facts.subTitle.empty()) {
+        return subTitle == facts.subTitle;
+    }
+    return true;
+}
+
 bool SameChannel(std::optional<int> number, std::string_view guideChannel,
                  std::optional<int> otherNumber, std::string_view otherGuideChannel) {
     if (number && otherNumber) {
@@ -158,8 +171,9 @@ class Memory {
             const bool vanished = record.origin == Origin::Rule && !record.entryKey.empty() &&
                                   record.start > now && !Listed(record.entryKey);
             if (record.deleted || vanished) {
-                deleted_[record.seriesKey].push_back(
-                    {record.channel, record.guideChannel, record.start});
+                deleted_[record.seriesKey].push_back({record.channel, record.guideChannel,
+                                                      record.start, record.episode,
+                                                      record.subTitle});
             }
         }
     }
@@ -190,8 +204,12 @@ class Memory {
         return false;
     }
 
+    // Whether the member deleted this showing: the same series on the same
+    // channel within kFollowedMove, and the same episode where both say
+    // which. `facts` are asked for only when a deletion could be it.
+    template <typename Facts>
     bool WasDeleted(std::string_view series, std::optional<int> channel,
-                    std::string_view guideChannel, Instant start) const {
+                    std::string_view guideChannel, Instant start, Facts&& facts) const {
         if (series.empty() || deleted_.empty()) {
             return false;
         }
@@ -202,7 +220,8 @@ class Memory {
         return std::any_of(found->second.begin(), found->second.end(), [&](const Gone& gone) {
             const auto apart = gone.start > start ? gone.start - start : start - gone.start;
             return apart <= kFollowedMove &&
-                   SameChannel(gone.channel, gone.guideChannel, channel, guideChannel);
+                   SameChannel(gone.channel, gone.guideChannel, channel, guideChannel) &&
+                   MayBeSameEpisode(gone.numbers, gone.subTitle, facts());
         });
     }
 
@@ -249,6 +268,8 @@ class Memory {
         std::optional<int> channel;
         std::string guideChannel;
         Instant start;
+        guide::EpisodeNumbers numbers;
+        std::string subTitle;
     };
     std::unordered_map<std::uint64_t, std::vector<SlotEntry>> slots_;
     std::unordered_set<std::string> identities_;
@@ -369,14 +390,10 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
                 if (!sameSeries) {
                     continue;
                 }
-                if (record.episode.Known() || !record.subTitle.empty()) {
-                    const EpisodeFacts facts = FactsOf(guide.ProgrammeAt(*at));
-                    if (record.episode.Known() && facts.numbers.Known()
-                            ? !guide::SameEpisode(record.episode, facts.numbers)
-                            : (!record.subTitle.empty() && !facts.subTitle.empty() &&
-                               record.subTitle != facts.subTitle)) {
-                        continue;
-                    }
+                if ((record.episode.Known() || !record.subTitle.empty()) &&
+                    !MayBeSameEpisode(record.episode, record.subTitle,
+                                      FactsOf(guide.ProgrammeAt(*at)))) {
+                    continue;
                 }
                 const auto apart = start > record.start ? start - record.start
                                                         : record.start - start;
@@ -504,14 +521,19 @@ class Judge {
             memory_.Listed(entry->slot, title.listingTitle, series)) {
             return skip(SkipReason::AlreadyListed);
         }
-        if (memory_.WasDeleted(series, showing.channel, guideChannel, start)) {
+        std::optional<EpisodeFacts> facts;
+        const auto factsOf = [&]() -> const EpisodeFacts& {
+            if (!facts) {
+                facts = FactsOf(guide.ProgrammeAt(found.programme));
+            }
+            return *facts;
+        };
+        if (memory_.WasDeleted(series, showing.channel, guideChannel, start, factsOf)) {
             return skip(SkipReason::DeletedByMember);
         }
-        std::optional<EpisodeFacts> facts;
         const bool needsFacts = withRecord || rule.onlyNewEpisodes;
         if (rule.onlyNewEpisodes && memory_.HasSeries(series)) {
-            facts = FactsOf(guide.ProgrammeAt(found.programme));
-            if (memory_.Seen(series, *facts)) {
+            if (memory_.Seen(series, factsOf())) {
                 return skip(SkipReason::EpisodeSeen);
             }
         }
@@ -519,8 +541,8 @@ class Judge {
             return skip(SkipReason::RuleLimit);
         }
         ++additions;
-        if (needsFacts && !facts) {
-            facts = FactsOf(guide.ProgrammeAt(found.programme));
+        if (needsFacts) {
+            factsOf();
         }
         memory_.NoteAdded(entry->slot, title.listingTitle, series, facts ? &*facts : nullptr);
         showing.verdict = Verdict::Add;

@@ -33,7 +33,7 @@
 //     channel with its text or its series, or a rule's entry follows it;
 //   - "excluído da listagem" when the member deleted it (or deleted the entry
 //     a rule made of it) before: the same series on the same channel within
-//     30 minutes;
+//     30 minutes, and the same episode where both say which;
 //   - "episódio já visto", for a rule that takes only new episodes, when the
 //     listing or the history holds the same series and the same episode: the
 //     same numbers where both have them, else the same sub-title where both

@@ -237,6 +237,44 @@ TEST(RulesPlanTest, OnlyNewEpisodesKnowsTheEpisodesOfTheHistory) {
     EXPECT_EQ(plan.Count(Verdict::Add), 0u);
 }
 
+TEST(RulesPlanTest, WhatTheMemberAddedFromTheGuideCountsAsSeenAndDeletedStaysOut) {
+    const guide::Guide guide = ReadGuide("rtp1-barman.xml");
+    const DateTime now = At(2026, 1, 20, 10, 0);
+    Member rui(kLisbonWinter, now);
+    // Rui adds episode 4 from the guide window, as the agenda records it.
+    std::uint32_t episode4 = 0;
+    while (guide.Text(guide.RecordAt(episode4).title) != "Barman - Ep. 4") {
+        ++episode4;
+    }
+    rules::HistoryRecord record = rules::RecordOfShowing(
+        guide.ProgrammeAt(episode4), guide.Channels()[guide.RecordAt(episode4).channel], 1);
+    EXPECT_EQ(record.start, InstantAt(At(2026, 1, 22, 23, 40), kLisbonWinter));
+    EXPECT_EQ(record.guideChannel, "RTP1.pt");
+    EXPECT_EQ(record.seriesKey, "barman");
+    EXPECT_EQ(record.episode.Text(), "e4");
+    EXPECT_TRUE(record.description.LongEnough());
+    const EntryVerdict added = Listing::Check(
+        {.month = 1, .day = 22, .hour = 23, .minute = 40, .channel = 1,
+         .programme = "Barman - Ep. 4"},
+        now);
+    record.origin = rules::Origin::Guide;
+    record.entryKey = rui.listing.Key(rui.listing.Add(*added.entry));
+    rui.history.Add(record);
+
+    const std::vector<Rule> barman = {Rule{.words = "barman", .onlyNewEpisodes = true}};
+    EXPECT_EQ(Judged(guide, rui.PlanFor(barman, guide).showings),
+              (std::vector<std::string>{"22/01 23:40 Barman - Ep. 4: já na listagem",
+                                        "23/01 00:04 Barman - Ep. 5: adicionar",
+                                        "29/01 15:00 Barman - Ep. 4: episódio já visto",
+                                        "29/01 23:40 Barman - Ep. 6: adicionar"}));
+    rui.Delete("22/01 23:40", true);
+    EXPECT_EQ(Judged(guide, rui.PlanFor(barman, guide).showings),
+              (std::vector<std::string>{"22/01 23:40 Barman - Ep. 4: excluído da listagem",
+                                        "23/01 00:04 Barman - Ep. 5: adicionar",
+                                        "29/01 15:00 Barman - Ep. 4: episódio já visto",
+                                        "29/01 23:40 Barman - Ep. 6: adicionar"}));
+}
+
 TEST(RulesPlanTest, ARuleTakesItsWordsChannelsDaysAndTimes) {
     // Now is Sunday 3 May 2026, 12:00 in Brasília.
     const guide::Guide guide = MakeGuide(
