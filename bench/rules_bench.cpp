@@ -120,8 +120,8 @@ std::string Capitalised(std::string word) {
 
 struct Generated {
     Guide guide;
-    std::vector<std::string> series;       // titles without markers
-    std::vector<std::string> vocabulary;   // description words, the most usual first
+    std::vector<std::string> series;      // titles without markers
+    std::vector<std::string> vocabulary;  // description words, the most usual first
     Instant first;
 };
 
@@ -146,11 +146,12 @@ Generated MakeGuide() {
         }
         made.series.push_back(title);
     }
-    std::discrete_distribution<std::size_t> popular(weights.begin(),
-                                                    weights.begin() + std::ptrdiff_t(made.series.size()));
+    std::discrete_distribution<std::size_t> popular(
+        weights.begin(), weights.begin() + std::ptrdiff_t(made.series.size()));
 
     // Monday 4 May 2026, 00:00 in Brasília.
-    made.first = Instant(std::chrono::sys_days(std::chrono::year(2026) / 5 / 4)) + std::chrono::hours{3};
+    made.first =
+        Instant(std::chrono::sys_days(std::chrono::year(2026) / 5 / 4)) + std::chrono::hours{3};
     const std::int64_t span = std::int64_t(kDays) * 86400;
     for (int channel = 1; channel <= kChannels; ++channel) {
         const std::string id = "canal-" + std::to_string(channel);
@@ -193,19 +194,21 @@ std::vector<Rule> MakeRules(const Generated& made, std::size_t count, unsigned s
         if (kind < 70) {
             // A series: its title's first word or two.
             std::vector<std::string> words;
-            rolmena::guide::ForEachWord(made.series[random() % made.series.size()],
-                                        [&words](std::string_view word) { words.emplace_back(word); });
+            rolmena::guide::ForEachWord(
+                made.series[random() % made.series.size()],
+                [&words](std::string_view word) { words.emplace_back(word); });
             rule.words = words[0] + (words.size() > 1 && random() % 2 ? " " + words[1] : "");
         } else if (kind < 97) {
             // Words of the descriptions, neither the most usual nor rare.
             rule.where = rolmena::rules::Where::AllTexts;
-            rule.words = made.vocabulary[50 + random() % 2000] + " " +
-                         made.vocabulary[50 + random() % 2000];
+            rule.words =
+                made.vocabulary[50 + random() % 2000] + " " + made.vocabulary[50 + random() % 2000];
         } else {
             rule.regularExpression = true;
             std::vector<std::string> words;
-            rolmena::guide::ForEachWord(made.series[random() % made.series.size()],
-                                        [&words](std::string_view word) { words.emplace_back(word); });
+            rolmena::guide::ForEachWord(
+                made.series[random() % made.series.size()],
+                [&words](std::string_view word) { words.emplace_back(word); });
             rule.words = "^" + words[0];
         }
         if (random() % 10 == 0) {
@@ -240,7 +243,8 @@ struct Naive {
                        (c >= '0' && c <= '9');
             };
             const bool starts = at == 0 || !isWordByte(text[at - 1]);
-            const bool ends = at + word.size() == text.size() || !isWordByte(text[at + word.size()]);
+            const bool ends =
+                at + word.size() == text.size() || !isWordByte(text[at + word.size()]);
             if (starts && ends) {
                 return true;
             }
@@ -254,8 +258,9 @@ struct Naive {
         rolmena::guide::ForEachWord(rolmena::guide::FoldText(rule.words),
                                     [&words](std::string_view word) { words.emplace_back(word); });
         std::vector<std::string> excluded;
-        rolmena::guide::ForEachWord(rolmena::guide::FoldText(rule.excludedWords),
-                                    [&excluded](std::string_view word) { excluded.emplace_back(word); });
+        rolmena::guide::ForEachWord(
+            rolmena::guide::FoldText(rule.excludedWords),
+            [&excluded](std::string_view word) { excluded.emplace_back(word); });
         std::optional<rolmena::rules::TitlePattern> pattern;
         if (rule.regularExpression) {
             pattern = std::get<rolmena::rules::TitlePattern>(
@@ -297,8 +302,9 @@ struct Naive {
         for (const std::uint32_t programme : programmes) {
             const std::string& text =
                 rule.where == rolmena::rules::Where::Title ? titles[programme] : texts[programme];
-            const bool out = std::any_of(excluded.begin(), excluded.end(),
-                                         [&](const std::string& word) { return HoldsWord(text, word); });
+            const bool out =
+                std::any_of(excluded.begin(), excluded.end(),
+                            [&](const std::string& word) { return HoldsWord(text, word); });
             found.showings.push_back({programme, out});
         }
         return found;
@@ -371,8 +377,9 @@ int main() {
             const FoundShowings ours =
                 finder.Find(rule, made.first, made.first + std::chrono::days{kDays + 1});
             if (!SameShowings(ours, naive.Find(rule))) {
-                std::fprintf(stderr, "rule \"%s\": the index found %zu showings, the naive pass %zu\n",
-                             rule.words.c_str(), ours.showings.size(), naive.Find(rule).showings.size());
+                std::fprintf(
+                    stderr, "rule \"%s\": the index found %zu showings, the naive pass %zu\n",
+                    rule.words.c_str(), ours.showings.size(), naive.Find(rule).showings.size());
                 return 1;
             }
             found += ours.showings.size();
@@ -425,9 +432,10 @@ int main() {
                             .Count(rolmena::rules::Verdict::Add);
             }));
         }
-        std::printf("  for comparison: a whole plan of 300 rules (every showing judged): %.1f ms, "
-                    "%zu additions\n",
-                    plan.Median() * 1e3, added);
+        std::printf(
+            "  for comparison: a whole plan of 300 rules (every showing judged): %.1f ms, "
+            "%zu additions\n",
+            plan.Median() * 1e3, added);
         std::printf("  the rules' index in memory: %.1f MB, the guide's %.1f MB\n",
                     double(index.BytesHeld()) / 1e6, double(made.guide.BytesHeld()) / 1e6);
     }
@@ -479,18 +487,20 @@ int main() {
                 searchTotal += searchTimes[at].Median();
                 worst = std::max(worst, previewTimes[at].Median() / searchTimes[at].Median());
                 if (std::getenv("ROLMENA_BENCH_LETTERS") != nullptr) {
-                    std::printf("  \"%s\": %.3f ms against %.3f ms\n", text.substr(0, at + 1).c_str(),
-                                previewTimes[at].Median() * 1e3, searchTimes[at].Median() * 1e3);
+                    std::printf("  \"%s\": %.3f ms against %.3f ms\n",
+                                text.substr(0, at + 1).c_str(), previewTimes[at].Median() * 1e3,
+                                searchTimes[at].Median() * 1e3);
                 }
                 ++letters;
             }
         }
         Row("preview a rule after each letter typed / the guide window's search",
             previewTotal / searchTotal, "2x");
-        std::printf("  (%zu letters of %zu texts: %.2f ms a letter against %.2f ms; the worst "
-                    "letter %.2fx)\n",
-                    letters, typed.size(), previewTotal / double(letters) * 1e3,
-                    searchTotal / double(letters) * 1e3, worst);
+        std::printf(
+            "  (%zu letters of %zu texts: %.2f ms a letter against %.2f ms; the worst "
+            "letter %.2fx)\n",
+            letters, typed.size(), previewTotal / double(letters) * 1e3,
+            searchTotal / double(letters) * 1e3, worst);
     }
     return 0;
 }

@@ -261,14 +261,14 @@ std::size_t MatchNote(const Words& words, std::size_t at, Found& found) {
         found.rerun = true;
         return 1;
     }
-    if (at + 1 < words.size() &&
-        ((word == "ao" && words[at + 1] == "vivo") ||
-         (word == "em" && OneOf(words[at + 1], {"direto", "directo"})))) {
+    if (at + 1 < words.size() && ((word == "ao" && words[at + 1] == "vivo") ||
+                                  (word == "em" && OneOf(words[at + 1], {"direto", "directo"})))) {
         return 2;
     }
-    if (OneOf(word, {"vp", "vd", "vo", "dub", "dublado", "dublada", "leg", "legendado",
-                     "legendada", "estreia", "hd", "sd", "fhd", "uhd", "4k", "inedito", "inedita",
-                     "ineditos", "vivo", "direto", "directo", "ad", "cc", "lgp"})) {
+    if (OneOf(word,
+              {"vp",        "vd",       "vo",   "dub",    "dublado", "dublada", "leg", "legendado",
+               "legendada", "estreia",  "hd",   "sd",     "fhd",     "uhd",     "4k",  "inedito",
+               "inedita",   "ineditos", "vivo", "direto", "directo", "ad",      "cc",  "lgp"})) {
         return 1;
     }
     return 0;
@@ -367,9 +367,9 @@ std::vector<Token> Tokens(std::string_view folded) {
 
 // What a guide writes where it has no title.
 bool NamesNothing(std::string_view key) {
-    return OneOf(key, {"sem titulo", "sem informacao", "sem informacoes", "sem programacao",
-                       "sem descricao", "programacao a definir", "a definir", "a anunciar",
-                       "programa a definir"});
+    return OneOf(
+        key, {"sem titulo", "sem informacao", "sem informacoes", "sem programacao", "sem descricao",
+              "programacao a definir", "a definir", "a anunciar", "programa a definir"});
 }
 
 std::string Joined(const Words& words) {
@@ -395,8 +395,8 @@ std::optional<int> ZeroBased(std::string_view field, std::optional<int>* total =
         return text;
     };
     if (total != nullptr) {
-        *total = slash == std::string_view::npos ? std::nullopt
-                                                 : Number(trim(field.substr(slash + 1)));
+        *total =
+            slash == std::string_view::npos ? std::nullopt : Number(trim(field.substr(slash + 1)));
     }
     return Number(trim(field.substr(0, slash)));
 }
@@ -420,9 +420,9 @@ std::string EpisodeNumbers::Text() const {
 std::optional<EpisodeNumbers> EpisodeNumbers::FromText(std::string_view text) {
     EpisodeNumbers numbers;
     std::size_t at = 0;
-    for (const auto& [letter, field] : {std::pair{'t', &EpisodeNumbers::season},
-                                        std::pair{'e', &EpisodeNumbers::episode},
-                                        std::pair{'p', &EpisodeNumbers::part}}) {
+    for (const auto& [letter, field] :
+         {std::pair{'t', &EpisodeNumbers::season}, std::pair{'e', &EpisodeNumbers::episode},
+          std::pair{'p', &EpisodeNumbers::part}}) {
         if (at < text.size() && text[at] == letter) {
             std::size_t end = at + 1;
             while (end < text.size() && IsDigit(text[end])) {

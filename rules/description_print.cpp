@@ -57,16 +57,18 @@ std::optional<DescriptionPrint> DescriptionPrint::FromText(std::string_view text
             continue;
         }
         std::uint32_t hash = 0;
-        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(),
-                                                  hash, 16);
+        const auto [end, error] =
+            std::from_chars(text.data() + at, text.data() + text.size(), hash, 16);
         const std::size_t length = static_cast<std::size_t>(end - (text.data() + at));
-        if (error != std::errc() || length > 8 || (end != text.data() + text.size() && *end != ' ')) {
+        if (error != std::errc() || length > 8 ||
+            (end != text.data() + text.size() && *end != ' ')) {
             return std::nullopt;
         }
         print.hashes_.push_back(hash);
         at += length;
     }
-    if (print.hashes_.size() > kMostWords || !std::is_sorted(print.hashes_.begin(), print.hashes_.end())) {
+    if (print.hashes_.size() > kMostWords ||
+        !std::is_sorted(print.hashes_.begin(), print.hashes_.end())) {
         return std::nullopt;
     }
     return print;

@@ -67,8 +67,7 @@ std::string EntryIdentity(std::string_view key) {
     return identity;
 }
 
-HistoryRecord RecordOfShowing(const guide::Programme& programme,
-                              const guide::Channel& guideChannel,
+HistoryRecord RecordOfShowing(const guide::Programme& programme, const guide::Channel& guideChannel,
                               std::optional<int> catalogueNumber) {
     HistoryRecord record;
     record.start = programme.start;
@@ -141,8 +140,8 @@ bool History::NoteDeleted(std::string_view key, const ZoneRules& zone) {
     }
     const LocalMinute wall = std::chrono::local_days(date) + std::chrono::hours(time.hour) +
                              std::chrono::minutes(time.minute);
-    const std::string programme = win1252::ToUtf8(TrimmedRight(
-        key.substr(KeyColumn::kProgramme, KeyColumn::kYear - KeyColumn::kProgramme)));
+    const std::string programme = win1252::ToUtf8(
+        TrimmedRight(key.substr(KeyColumn::kProgramme, KeyColumn::kYear - KeyColumn::kProgramme)));
     const guide::TitleParts title = guide::SplitTitle(programme);
     HistoryRecord record;
     record.origin = Origin::Typed;
@@ -163,7 +162,8 @@ bool History::NoteDeleted(std::string_view key, const ZoneRules& zone) {
 bool History::Prune(std::chrono::sys_seconds now) {
     const std::size_t before = records_.size();
     const auto oldest = now - kKeptFor;
-    std::erase_if(records_, [oldest](const HistoryRecord& record) { return record.start < oldest; });
+    std::erase_if(records_,
+                  [oldest](const HistoryRecord& record) { return record.start < oldest; });
     if (records_.size() > kMostRecords) {
         // The newest kMostRecords showings stay, in the order they were added.
         std::vector<std::chrono::sys_seconds> starts;
@@ -181,8 +181,7 @@ bool History::Prune(std::chrono::sys_seconds now) {
         std::vector<HistoryRecord> kept;
         kept.reserve(kMostRecords);
         for (HistoryRecord& record : records_) {
-            if (record.start > least ||
-                (record.start == least && atCutKept++ < kMostRecords)) {
+            if (record.start > least || (record.start == least && atCutKept++ < kMostRecords)) {
                 kept.push_back(std::move(record));
             }
         }
@@ -295,9 +294,9 @@ HistoryFileContents ParseHistory(std::string_view text) {
             }
         }
         if (!hasOrigin || !hasStart) {
-            contents.problems.push_back(LineProblem(
-                section.line, !hasOrigin ? "entrada sem origem; deixada de lado"
-                                         : "entrada sem início; deixada de lado"));
+            contents.problems.push_back(
+                LineProblem(section.line, !hasOrigin ? "entrada sem origem; deixada de lado"
+                                                     : "entrada sem início; deixada de lado"));
             continue;
         }
         records.push_back(std::move(record));

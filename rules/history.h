@@ -78,8 +78,7 @@ std::string EntryIdentity(std::string_view key);
 
 // The record of a guide's showing: its start, channel, series, episode,
 // sub-title and description print; origin Rule, no entry yet.
-HistoryRecord RecordOfShowing(const guide::Programme& programme,
-                              const guide::Channel& guideChannel,
+HistoryRecord RecordOfShowing(const guide::Programme& programme, const guide::Channel& guideChannel,
                               std::optional<int> catalogueNumber);
 
 class History {
@@ -115,7 +114,10 @@ class History {
     bool Prune(std::chrono::sys_seconds now);
 
   private:
-    void ForgetEntries() { byEntry_.clear(); entriesKnown_ = false; }
+    void ForgetEntries() {
+        byEntry_.clear();
+        entriesKnown_ = false;
+    }
 
     std::vector<HistoryRecord> records_;
     // Record places by EntryIdentity, built at the first look-up after a

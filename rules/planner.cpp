@@ -22,8 +22,7 @@ constexpr std::size_t kSlotLength = 14;
 
 // A slot (date, time and channel) as one number.
 std::uint64_t SlotNumber(int year, int month, int day, int hour, int minute, int channel) {
-    return ((((std::uint64_t(year % 100) * 100 + std::uint64_t(month)) * 100 +
-              std::uint64_t(day)) *
+    return ((((std::uint64_t(year % 100) * 100 + std::uint64_t(month)) * 100 + std::uint64_t(day)) *
                  100 +
              std::uint64_t(hour)) *
                 100 +
@@ -178,9 +177,7 @@ class Memory {
         }
     }
 
-    bool Listed(std::string_view key) const {
-        return identities_.contains(EntryIdentity(key));
-    }
+    bool Listed(std::string_view key) const { return identities_.contains(EntryIdentity(key)); }
 
     // Whether the slot holds an entry with this programme text (Windows-1252,
     // any letter case), or of this series.
@@ -226,18 +223,17 @@ class Memory {
     }
 
     bool HasSeries(std::string_view series) const {
-        return !series.empty() && (seen_.contains(std::string(series)) ||
-                                   plannedSeen_.contains(std::string(series)));
+        return !series.empty() &&
+               (seen_.contains(std::string(series)) || plannedSeen_.contains(std::string(series)));
     }
 
     bool Seen(std::string_view series, const EpisodeFacts& facts) const {
         for (const auto* seen : {&seen_, &plannedSeen_}) {
             const auto found = seen->find(std::string(series));
-            if (found != seen->end() &&
-                std::any_of(found->second.begin(), found->second.end(),
-                            [&facts](const EpisodeFacts& other) {
-                                return SameEpisodeFacts(facts, other);
-                            })) {
+            if (found != seen->end() && std::any_of(found->second.begin(), found->second.end(),
+                                                    [&facts](const EpisodeFacts& other) {
+                                                        return SameEpisodeFacts(facts, other);
+                                                    })) {
                 return true;
             }
         }
@@ -368,8 +364,7 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
         chr::seconds bestApart{};
         for (const std::size_t channel : channels) {
             const std::span<const std::uint32_t> programmes = guide.ProgrammesOf(channel);
-            const std::int64_t earliest =
-                (record.start - kFollowedMove).time_since_epoch().count();
+            const std::int64_t earliest = (record.start - kFollowedMove).time_since_epoch().count();
             auto at = std::lower_bound(programmes.begin(), programmes.end(), earliest,
                                        [&guide](std::uint32_t programme, std::int64_t start) {
                                            return guide.RecordAt(programme).start < start;
@@ -395,8 +390,8 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
                                       FactsOf(guide.ProgrammeAt(*at)))) {
                     continue;
                 }
-                const auto apart = start > record.start ? start - record.start
-                                                        : record.start - start;
+                const auto apart =
+                    start > record.start ? start - record.start : record.start - start;
                 if (!best || apart < bestApart) {
                     best = *at;
                     bestApart = apart;
@@ -415,16 +410,16 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
         const guide::ProgrammeRecord& found = guide.RecordAt(*best);
         const Instant start{chr::seconds(found.start)};
         const std::string& guideChannel = guide.Channels()[found.channel].id;
-        const std::optional<int> number =
-            inputs.catalogueNumbers[found.channel] ? inputs.catalogueNumbers[found.channel]
-                                                   : record.channel;
+        const std::optional<int> number = inputs.catalogueNumbers[found.channel]
+                                              ? inputs.catalogueNumbers[found.channel]
+                                              : record.channel;
         const EntryKind kind = record.entryKey.back() == static_cast<char>(EntryKind::Special)
                                    ? EntryKind::Special
                                    : EntryKind::Normal;
         std::optional<EntryOf> entry;
         if (number) {
-            entry = MakeEntry(finder.LocalStart(*best), *number,
-                              titles.Of(*best).listingTitle, kind, now);
+            entry = MakeEntry(finder.LocalStart(*best), *number, titles.Of(*best).listingTitle,
+                              kind, now);
         }
         if (record.goneFromGuide) {
             follow.back.push_back(place);
@@ -435,8 +430,8 @@ Follow FollowEntries(const RuleInputs& inputs, RuleFinder& finder, Titles& title
             }
             continue;
         }
-        follow.moves.push_back({place, record.entryKey, entry->request, entry->nextYear, *best,
-                                start, guideChannel});
+        follow.moves.push_back(
+            {place, record.entryKey, entry->request, entry->nextYear, *best, start, guideChannel});
     }
     return follow;
 }
@@ -456,8 +451,7 @@ class Judge {
 
     // `withRecords`: fill each addition's history record, as a plan does.
     void Rule(std::size_t place, const rules::Rule& rule, const FoundShowings& found,
-              bool withRecords, std::vector<PlannedShowing>& out,
-              std::size_t& overLimit) {
+              bool withRecords, std::vector<PlannedShowing>& out, std::size_t& overLimit) {
         std::size_t additions = 0;
         overLimit = 0;
         out.reserve(out.size() + found.showings.size());
@@ -501,8 +495,8 @@ class Judge {
             std::any_of(rule.excludedShowings.begin(), rule.excludedShowings.end(),
                         [&](const ExcludedShowing& other) {
                             return other.start == start && other.seriesKey == series &&
-                                   SameChannel(other.channel, other.guideChannel,
-                                               showing.channel, guideChannel);
+                                   SameChannel(other.channel, other.guideChannel, showing.channel,
+                                               guideChannel);
                         });
         if (excluded) {
             return skip(SkipReason::Excluded);
@@ -511,9 +505,8 @@ class Judge {
             showing.verdict = Verdict::Mark;
             return showing;
         }
-        std::optional<EntryOf> entry =
-            MakeEntry(showing.start, *showing.channel, title.listingTitle,
-                      KindOf(rule.action), now_);
+        std::optional<EntryOf> entry = MakeEntry(showing.start, *showing.channel,
+                                                 title.listingTitle, KindOf(rule.action), now_);
         if (!entry) {
             return skip(SkipReason::PastTime);
         }
@@ -620,10 +613,9 @@ std::string_view ReasonText(SkipReason reason) {
 }
 
 std::size_t Plan::Count(Verdict verdict) const {
-    return std::size_t(std::count_if(showings.begin(), showings.end(),
-                                     [verdict](const PlannedShowing& showing) {
-                                         return showing.verdict == verdict;
-                                     }));
+    return std::size_t(std::count_if(
+        showings.begin(), showings.end(),
+        [verdict](const PlannedShowing& showing) { return showing.verdict == verdict; }));
 }
 
 Plan PlanRules(const std::vector<Rule>& rules, const RuleInputs& inputs, const Listing& listing,
@@ -641,10 +633,11 @@ Plan PlanRules(const std::vector<Rule>& rules, const RuleInputs& inputs, const L
 
     const Instant from = StartOfToday(now, inputs.zone);
     // Nothing past next year: the listing keeps no later date.
-    const Instant until = ToInstant(LocalMinute(chr::local_days(chr::year(int(now.date.year()) + 2) /
-                                                                chr::January / 1)),
-                                    inputs.zone)
-                              .instant;
+    const Instant until =
+        ToInstant(
+            LocalMinute(chr::local_days(chr::year(int(now.date.year()) + 2) / chr::January / 1)),
+            inputs.zone)
+            .instant;
     Judge judge(inputs, finder, titles, memory, follow.claimed, now);
     for (std::size_t place = 0; place < rules.size(); ++place) {
         const Rule& rule = rules[place];
@@ -665,7 +658,11 @@ Plan PlanRules(const std::vector<Rule>& rules, const RuleInputs& inputs, const L
 
 struct RulePreview::State {
     State(const RuleInputs& inputs, const Listing& listing, const History& history)
-        : inputs(inputs), listing(listing), history(history), finder(inputs), titles(inputs.index) {}
+        : inputs(inputs),
+          listing(listing),
+          history(history),
+          finder(inputs),
+          titles(inputs.index) {}
 
     const RuleInputs& inputs;
     const Listing& listing;
@@ -699,8 +696,7 @@ Rule AsLookedFor(const Rule& rule) {
 
 }  // namespace
 
-RulePreview::RulePreview(const RuleInputs& inputs, const Listing& listing,
-                         const History& history)
+RulePreview::RulePreview(const RuleInputs& inputs, const Listing& listing, const History& history)
     : state_(std::make_unique<State>(inputs, listing, history)) {}
 
 RulePreview::~RulePreview() = default;
@@ -727,9 +723,9 @@ const RulePreview::Shown& RulePreview::Show(const Rule& rule, const DateTime& no
     shown.showings.clear();
     shown.problem.reset();
     const Instant from = StartOfToday(now, state.inputs.zone);
-    const Instant until = ToInstant(LocalMinute(chr::local_days(now.date) + chr::days{days}),
-                                    state.inputs.zone)
-                              .instant;
+    const Instant until =
+        ToInstant(LocalMinute(chr::local_days(now.date) + chr::days{days}), state.inputs.zone)
+            .instant;
     const FoundShowings found = state.finder.Find(rule, from, until);
     if (found.problem) {
         shown.problem = found.problem;

@@ -69,11 +69,11 @@ enum class SkipReason : std::uint8_t {
 std::string_view ReasonText(SkipReason reason);
 
 struct PlannedShowing {
-    std::size_t rule = 0;          // its place among the rules judged
-    std::uint32_t programme = 0;   // in the guide judged
-    LocalMinute start{};           // in the zone's wall clock
-    std::optional<int> channel;    // the catalogue's number
-    std::string title;             // as the listing keeps it (guide::ListingTitle)
+    std::size_t rule = 0;         // its place among the rules judged
+    std::uint32_t programme = 0;  // in the guide judged
+    LocalMinute start{};          // in the zone's wall clock
+    std::optional<int> channel;   // the catalogue's number
+    std::string title;            // as the listing keeps it (guide::ListingTitle)
     Verdict verdict = Verdict::Skip;
     SkipReason reason = SkipReason::None;
     // For an addition: the entry as the agenda takes it, and whether its date

@@ -19,9 +19,8 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kWeekdayWords = {"dom", "seg", "ter", "qua",
                                                            "qui", "sex", "sab"};
-constexpr std::array<std::string_view, 7> kWeekdayNames = {"domingo", "segunda", "terca",
-                                                           "quarta",  "quinta",  "sexta",
-                                                           "sabado"};
+constexpr std::array<std::string_view, 7> kWeekdayNames = {"domingo", "segunda", "terca", "quarta",
+                                                           "quinta",  "sexta",   "sabado"};
 constexpr std::array<std::string_view, 7> kWeekdayShown = {"dom", "seg", "ter", "qua",
                                                            "qui", "sex", "sáb"};
 

@@ -173,10 +173,10 @@ RuleIndex::RuleIndex(const guide::Guide& guide) : guide_(&guide) {
             titleNumbers.try_emplace(record.title, std::uint32_t(titleTexts_.size()));
         if (added) {
             titleTexts_.push_back(record.title);
-            ScanWords(guide.Text(record.title), [&](std::string_view word, bool plain,
-                                                    std::uint32_t hash) {
-                titleWords.push_back(numberOf(word, plain, hash));
-            });
+            ScanWords(guide.Text(record.title),
+                      [&](std::string_view word, bool plain, std::uint32_t hash) {
+                          titleWords.push_back(numberOf(word, plain, hash));
+                      });
             titleWordStarts.push_back(std::uint32_t(titleWords.size()));
         }
         titleOf_.push_back(title->second);
@@ -257,8 +257,7 @@ std::string_view RuleFinder::FoldedTitle(std::uint32_t title) {
         foldedKnown_.resize(inputs_.index.TitleCount(), false);
     }
     if (!foldedKnown_[title]) {
-        foldedTitles_[title] =
-            guide::FoldText(inputs_.guide.Text(inputs_.index.TitleText(title)));
+        foldedTitles_[title] = guide::FoldText(inputs_.guide.Text(inputs_.index.TitleText(title)));
         foldedKnown_[title] = true;
     }
     return foldedTitles_[title];
@@ -297,9 +296,8 @@ FoundShowings RuleFinder::Find(const Rule& rule, Instant from, Instant until) {
         }
         if (!rule.channels.empty()) {
             const std::optional<int>& number = inputs_.catalogueNumbers[record.channel];
-            if (!number ||
-                std::find(rule.channels.begin(), rule.channels.end(), *number) ==
-                    rule.channels.end()) {
+            if (!number || std::find(rule.channels.begin(), rule.channels.end(), *number) ==
+                               rule.channels.end()) {
                 return false;
             }
         }

@@ -35,8 +35,8 @@ bool IsValidUtf8(std::string_view text) {
             continue;
         }
         char32_t codePoint = 0;
-        const std::size_t length = guide::detail::DecodeUtf8(text.data() + at, text.size() - at,
-                                                             codePoint);
+        const std::size_t length =
+            guide::detail::DecodeUtf8(text.data() + at, text.size() - at, codePoint);
         if (codePoint == 0) {
             return false;
         }
@@ -103,8 +103,7 @@ SectionText ParseSections(std::string_view bytes) {
             text.problems.push_back(LineProblem(number, "linha antes da primeira seção"));
             continue;
         }
-        text.sections.back().entries.push_back({number,
-                                                guide::FoldedWords(line.substr(0, equals)),
+        text.sections.back().entries.push_back({number, guide::FoldedWords(line.substr(0, equals)),
                                                 std::string(Trimmed(line.substr(equals + 1)))});
     }
     return text;

@@ -97,9 +97,9 @@ struct NumbersCase {
 
 TEST(SeriesKeyTest, ReadsXmltvNsEpisodeNumbers) {
     const NumbersCase cases[] = {
-        {"1.4.", "t2e5"},        {"2.9.0/1", "t3e10"}, {".4.", "e5"},
-        {"1.4.1/2", "t2e5p2"},   {"1/3.4/12.", "t2e5"}, {" 0 . 11 . ", "t1e12"},
-        {"1..", std::nullopt},   {"", std::nullopt},    {"abc", std::nullopt},
+        {"1.4.", "t2e5"},      {"2.9.0/1", "t3e10"},  {".4.", "e5"},
+        {"1.4.1/2", "t2e5p2"}, {"1/3.4/12.", "t2e5"}, {" 0 . 11 . ", "t1e12"},
+        {"1..", std::nullopt}, {"", std::nullopt},    {"abc", std::nullopt},
     };
     for (const NumbersCase& test : cases) {
         SCOPED_TRACE(test.text);
@@ -113,9 +113,9 @@ TEST(SeriesKeyTest, ReadsXmltvNsEpisodeNumbers) {
 
 TEST(SeriesKeyTest, ReadsOnScreenEpisodeNumbers) {
     const NumbersCase cases[] = {
-        {"S02E05", "t2e5"}, {"T2 E5", "t2e5"}, {"T2 - Ep. 5", "t2e5"}, {"2x05", "t2e5"},
-        {"Ep. 5", "e5"},    {"12", "e12"},     {"Capítulo 112", "e112"}, {"Piloto", std::nullopt},
-        {"", std::nullopt},
+        {"S02E05", "t2e5"},       {"T2 E5", "t2e5"},        {"T2 - Ep. 5", "t2e5"},
+        {"2x05", "t2e5"},         {"Ep. 5", "e5"},          {"12", "e12"},
+        {"Capítulo 112", "e112"}, {"Piloto", std::nullopt}, {"", std::nullopt},
     };
     for (const NumbersCase& test : cases) {
         SCOPED_TRACE(test.text);
@@ -194,9 +194,8 @@ TEST(SeriesKeyTest, WordsAreTheSameBeforeAndAfterFolding) {
     guide::ForEachWord(guide::FoldText(text),
                        [&](std::string_view word) { foldedWords.emplace_back(word); });
     std::vector<std::string> wordsFolded;
-    guide::ForEachWord(text, [&](std::string_view word) {
-        wordsFolded.push_back(guide::FoldText(word));
-    });
+    guide::ForEachWord(
+        text, [&](std::string_view word) { wordsFolded.push_back(guide::FoldText(word)); });
     EXPECT_EQ(foldedWords, wordsFolded);
     EXPECT_EQ(foldedWords, (std::vector<std::string>{"exito", "fim", "de", "semana", "ελλαδα"}));
 }

@@ -76,7 +76,8 @@ TEST(HistoryTest, TheHistoryIsWrittenForPeopleAndReadBack) {
         "descrição = " +
         DescriptionPrint::Of(kDescription).Text() +
         "\n"
-        "listagem = 05 04  -  19:30  -   5  -  Dona de Mim - Cap. 101" + std::string(26, ' ') +
+        "listagem = 05 04  -  19:30  -   5  -  Dona de Mim - Cap. 101" +
+        std::string(26, ' ') +
         "26SegN\n"
         "fora do guia = sim\n";
     EXPECT_NE(text.find(firstRecord), std::string::npos) << text;
@@ -96,19 +97,19 @@ TEST(HistoryTest, TheHistoryIsWrittenForPeopleAndReadBack) {
 
 TEST(HistoryTest, EveryLineThatCannotBeReadIsNamedAndTheRestIsKept) {
     const rules::HistoryFileContents read = rules::ParseHistory(
-        "[entrada]\n"                                  // 1
-        "origem = regra\n"                             // 2
-        "início = amanhã\n"                            // 3
-        "[entrada]\n"                                  // 4
-        "origem = guia\n"                              // 5
-        "início = 2026-05-04 19:30 -03:00\n"           // 6
-        "episódio = capítulo 4\n"                      // 7
-        "canal = quatro\n"                             // 8
-        "listagem = curta\n"                           // 9
-        "descrição = 12 zz\n"                          // 10
-        "excluída = talvez\n"                          // 11
-        "[entrada]\n"                                  // 12
-        "início = 2026-05-04 19:30 -03:00\n");         // 13
+        "[entrada]\n"                           // 1
+        "origem = regra\n"                      // 2
+        "início = amanhã\n"                     // 3
+        "[entrada]\n"                           // 4
+        "origem = guia\n"                       // 5
+        "início = 2026-05-04 19:30 -03:00\n"    // 6
+        "episódio = capítulo 4\n"               // 7
+        "canal = quatro\n"                      // 8
+        "listagem = curta\n"                    // 9
+        "descrição = 12 zz\n"                   // 10
+        "excluída = talvez\n"                   // 11
+        "[entrada]\n"                           // 12
+        "início = 2026-05-04 19:30 -03:00\n");  // 13
     EXPECT_EQ(read.problems, (std::vector<std::string>{
                                  "linha 3: início inválido “amanhã”",
                                  "linha 1: entrada sem início; deixada de lado",
@@ -131,12 +132,13 @@ TEST(HistoryTest, AnEntryIsTheSameWhicheverWayItsKeyIsWritten) {
     const std::string december = KeyOf(13, 2, 20, 30, 5, "Jornal Nacional", 2027);
     const std::string january = KeyOf(1, 2, 20, 30, 5, "Jornal Nacional", 2027);
     EXPECT_EQ(rules::EntryIdentity(december), rules::EntryIdentity(january));
-    EXPECT_EQ(rules::EntryIdentity(KeyOf(1, 2, 20, 30, 5, "Jornal Nacional", 2027,
-                                         EntryKind::Special)),
-              rules::EntryIdentity(KeyOf(1, 2, 20, 30, 5, "JORNAL NACIONAL", 2027)));
-    for (const std::string& other :
-         {KeyOf(1, 2, 20, 35, 5, "Jornal Nacional", 2027), KeyOf(1, 2, 20, 30, 4, "Jornal Nacional", 2027),
-          KeyOf(1, 2, 20, 30, 5, "Jornal Hoje", 2027), KeyOf(1, 2, 20, 30, 5, "Jornal Nacional", 2028)}) {
+    EXPECT_EQ(
+        rules::EntryIdentity(KeyOf(1, 2, 20, 30, 5, "Jornal Nacional", 2027, EntryKind::Special)),
+        rules::EntryIdentity(KeyOf(1, 2, 20, 30, 5, "JORNAL NACIONAL", 2027)));
+    for (const std::string& other : {KeyOf(1, 2, 20, 35, 5, "Jornal Nacional", 2027),
+                                     KeyOf(1, 2, 20, 30, 4, "Jornal Nacional", 2027),
+                                     KeyOf(1, 2, 20, 30, 5, "Jornal Hoje", 2027),
+                                     KeyOf(1, 2, 20, 30, 5, "Jornal Nacional", 2028)}) {
         EXPECT_NE(rules::EntryIdentity(other), rules::EntryIdentity(january)) << other;
     }
     EXPECT_EQ(rules::EntryIdentity("curta"), "");
@@ -189,9 +191,10 @@ TEST(HistoryTest, OldShowingsArePrunedAndTheHistoryStaysBounded) {
         record.start = now - std::chrono::minutes{i % 2 == 0 ? i : History::kMostRecords * 3 - i};
         full.Add(record);
     }
-    const auto oldest = std::min_element(full.Records().begin(), full.Records().end(),
-                                         [](const auto& a, const auto& b) { return a.start < b.start; })
-                            ->start;
+    const auto oldest =
+        std::min_element(full.Records().begin(), full.Records().end(),
+                         [](const auto& a, const auto& b) { return a.start < b.start; })
+            ->start;
     EXPECT_TRUE(full.Prune(now));
     EXPECT_EQ(full.Size(), History::kMostRecords);
     for (const HistoryRecord& record : full.Records()) {
@@ -222,8 +225,7 @@ TEST(HistoryTest, DescriptionsAtLeastNinetyPercentTheSameAreOneDescription) {
          "um dois tres quatro cinco seis sete oito nove dez onze doze treze quatorze quinze "
          "dezesseis dezessete mais outra coisa",
          false},
-        {"one word more: 20 of 21",
-         twenty + " vinte", true},
+        {"one word more: 20 of 21", twenty + " vinte", true},
         {"three words more: 20 of 23", twenty + " e mais algo", false},
     };
     const DescriptionPrint print = DescriptionPrint::Of(twenty);

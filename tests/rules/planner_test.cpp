@@ -36,8 +36,7 @@ std::string VerdictText(const PlannedShowing& showing) {
 
 // "dd/mm hh:mm title: verdict" for each showing of a rule.
 std::vector<std::string> Judged(const guide::Guide& guide,
-                                const std::vector<PlannedShowing>& showings,
-                                std::size_t rule = 0) {
+                                const std::vector<PlannedShowing>& showings, std::size_t rule = 0) {
     std::vector<std::string> judged;
     for (const PlannedShowing& showing : showings) {
         if (showing.rule != rule) {
@@ -110,9 +109,8 @@ TEST(RulesPlanTest, ARuleAddsAWeekOfANovelaAndThenFollowsTheGuide) {
     EXPECT_EQ(first.added.size(), 6u);
     EXPECT_EQ(Entries(ana.listing), kWeekAdded);
     // The agenda's own line, and where the entry came from.
-    EXPECT_EQ(ana.listing.Lines()[0],
-              "Mai 04 Seg  -  19:30  -   5  -  Dona de Mim - Cap. 101" + std::string(26, ' ') +
-                  "26SegN");
+    EXPECT_EQ(ana.listing.Lines()[0], "Mai 04 Seg  -  19:30  -   5  -  Dona de Mim - Cap. 101" +
+                                          std::string(26, ' ') + "26SegN");
     ASSERT_NE(ana.history.ForEntry(ana.listing.Key(0)), nullptr);
     EXPECT_EQ(ana.history.ForEntry(ana.listing.Key(0))->rule, "Novelas");
     EXPECT_EQ(ana.history.ForEntry(ana.listing.Key(0))->seriesKey, "dona de mim");
@@ -201,8 +199,7 @@ TEST(RulesPlanTest, OnlyNewEpisodesSkipsARerunMarkedInItsTitleAlone) {
         {"an episode typed by hand",
          true,
          {"Barman - Ep. 5"},
-         {"22/01 23:40 Barman - Ep. 4: adicionar",
-          "23/01 00:04 Barman - Ep. 5: episódio já visto",
+         {"22/01 23:40 Barman - Ep. 4: adicionar", "23/01 00:04 Barman - Ep. 5: episódio já visto",
           "29/01 15:00 Barman - Ep. 4: episódio já visto",
           "29/01 23:40 Barman - Ep. 6: adicionar"}},
     };
@@ -210,14 +207,12 @@ TEST(RulesPlanTest, OnlyNewEpisodesSkipsARerunMarkedInItsTitleAlone) {
         SCOPED_TRACE(test.what);
         Member rui(kLisbonWinter, At(2026, 1, 20, 10, 0));
         for (const std::string& typed : test.typed) {
-            const EntryVerdict verdict =
-                Listing::Check({.month = 1, .day = 21, .hour = 21, .minute = 0, .channel = 2,
-                                .programme = typed},
-                               At(2026, 1, 20, 10, 0));
+            const EntryVerdict verdict = Listing::Check(
+                {.month = 1, .day = 21, .hour = 21, .minute = 0, .channel = 2, .programme = typed},
+                At(2026, 1, 20, 10, 0));
             rui.listing.Add(*verdict.entry);
         }
-        const std::vector<Rule> barman = {
-            Rule{.words = "Barman", .onlyNewEpisodes = test.onlyNew}};
+        const std::vector<Rule> barman = {Rule{.words = "Barman", .onlyNewEpisodes = test.onlyNew}};
         const Plan plan = rui.PlanFor(barman, guide);
         EXPECT_EQ(Judged(guide, plan.showings), test.judged);
     }
@@ -253,10 +248,13 @@ TEST(RulesPlanTest, WhatTheMemberAddedFromTheGuideCountsAsSeenAndDeletedStaysOut
     EXPECT_EQ(record.seriesKey, "barman");
     EXPECT_EQ(record.episode.Text(), "e4");
     EXPECT_TRUE(record.description.LongEnough());
-    const EntryVerdict added = Listing::Check(
-        {.month = 1, .day = 22, .hour = 23, .minute = 40, .channel = 1,
-         .programme = "Barman - Ep. 4"},
-        now);
+    const EntryVerdict added = Listing::Check({.month = 1,
+                                               .day = 22,
+                                               .hour = 23,
+                                               .minute = 40,
+                                               .channel = 1,
+                                               .programme = "Barman - Ep. 4"},
+                                              now);
     record.origin = rules::Origin::Guide;
     record.entryKey = rui.listing.Key(rui.listing.Add(*added.entry));
     rui.history.Add(record);
@@ -293,8 +291,8 @@ TEST(RulesPlanTest, ARuleTakesItsWordsChannelsDaysAndTimes) {
     fridayNight.weekdays = 1 << 5;
     fridayNight.window = rules::StartWindow{23 * 60, 1 * 60};
     Rule excludedOne{.words = "flamengo"};
-    excludedOne.excludedShowings = {{10, "", InstantAt(At(2026, 5, 9, 23, 30), kBrasilia),
-                                     "vasco x flamengo"}};
+    excludedOne.excludedShowings = {
+        {10, "", InstantAt(At(2026, 5, 9, 23, 30), kBrasilia), "vasco x flamengo"}};
     struct Case {
         const char* what;
         Rule rule;
@@ -315,13 +313,13 @@ TEST(RulesPlanTest, ARuleTakesItsWordsChannelsDaysAndTimes) {
         {"every word, in any order",
          Rule{.words = "vasco flamengo"},
          {"08/05 21:30 Flamengo x Vasco: adicionar", "09/05 23:30 Vasco x Flamengo: adicionar"}},
-        {"accents ignored", Rule{.words = "sao paulo"}, {"05/05 16:00 SÃO PAULO x Corinthians: adicionar"}},
+        {"accents ignored",
+         Rule{.words = "sao paulo"},
+         {"05/05 16:00 SÃO PAULO x Corinthians: adicionar"}},
         {"Friday from 23:00 to 01:00, crossing midnight",
          fridayNight,
          {"09/05 00:30 Flamengo (VT): adicionar"}},
-        {"channels of the catalogue",
-         Rule{.words = "flamengo", .channels = {20}},
-         {}},
+        {"channels of the catalogue", Rule{.words = "flamengo", .channels = {20}}, {}},
         {"excluded words",
          Rule{.words = "flamengo", .channels = {10}, .excludedWords = "Vasco"},
          {"03/05 10:00 Flamengo x Santos: horário passado",
@@ -335,9 +333,9 @@ TEST(RulesPlanTest, ARuleTakesItsWordsChannelsDaysAndTimes) {
           "09/05 23:30 Vasco x Flamengo: excluído"}},
         {"only marked, whatever the channel",
          Rule{.words = "flamengo", .action = rules::RuleAction::MarkOnly},
-         {"03/05 10:00 Flamengo x Santos: horário passado",
-          "08/05 21:00 Flamengo ao Vivo: marcar", "08/05 21:30 Flamengo x Vasco: marcar",
-          "09/05 00:30 Flamengo (VT): marcar", "09/05 23:30 Vasco x Flamengo: marcar"}},
+         {"03/05 10:00 Flamengo x Santos: horário passado", "08/05 21:00 Flamengo ao Vivo: marcar",
+          "08/05 21:30 Flamengo x Vasco: marcar", "09/05 00:30 Flamengo (VT): marcar",
+          "09/05 23:30 Vasco x Flamengo: marcar"}},
     };
     Member ana(kBrasilia, At(2026, 5, 3, 12, 0));
     const RuleIndex index(guide);
@@ -353,18 +351,19 @@ TEST(RulesPlanTest, ARuleTakesItsWordsChannelsDaysAndTimes) {
         EXPECT_EQ(Judged(guide, ana.PlanFor({test.rule}, guide).showings), test.judged);
     }
     // The preview's days: the next two days only.
-    EXPECT_EQ(Judged(guide, preview.Show(Rule{.words = "flamengo"}, At(2026, 5, 3, 12, 0), 2)
-                                .showings),
-              std::vector<std::string>{"03/05 10:00 Flamengo x Santos: horário passado"});
+    EXPECT_EQ(
+        Judged(guide, preview.Show(Rule{.words = "flamengo"}, At(2026, 5, 3, 12, 0), 2).showings),
+        std::vector<std::string>{"03/05 10:00 Flamengo x Santos: horário passado"});
 }
 
 TEST(RulesPlanTest, ARuleAddsAtMostTwoHundredShowingsOfAGuideAndSaysSo) {
     std::vector<Show> shows;
     for (int channel = 1; channel <= 50; ++channel) {
         for (int slot = 0; slot < 200; ++slot) {
-            const LocalMinute start = ToLocalMinute(At(2026, 5, 4, 0, 0)) + std::chrono::minutes{30 * slot};
-            shows.push_back({"canal-" + std::to_string(channel), FromLocalMinute(start),
-                             "Jornal Local"});
+            const LocalMinute start =
+                ToLocalMinute(At(2026, 5, 4, 0, 0)) + std::chrono::minutes{30 * slot};
+            shows.push_back(
+                {"canal-" + std::to_string(channel), FromLocalMinute(start), "Jornal Local"});
         }
     }
     const guide::Guide guide = MakeGuide(shows, kBrasilia);
@@ -379,11 +378,11 @@ TEST(RulesPlanTest, ARuleAddsAtMostTwoHundredShowingsOfAGuideAndSaysSo) {
                                 return showing.reason == SkipReason::RuleLimit;
                             }),
               9'800);
-    EXPECT_EQ(plan.problems, std::vector<std::string>{
-                                 "regra “Jornal”: 9.800 programas além do limite de 200 por "
-                                 "regra e guia"});
-    const AppliedPlan applied = rules::ApplyPlan(plan, ana.listing, ana.history,
-                                                 At(2026, 5, 3, 12, 0), kBrasilia);
+    EXPECT_EQ(plan.problems,
+              std::vector<std::string>{"regra “Jornal”: 9.800 programas além do limite de 200 por "
+                                       "regra e guia"});
+    const AppliedPlan applied =
+        rules::ApplyPlan(plan, ana.listing, ana.history, At(2026, 5, 3, 12, 0), kBrasilia);
     EXPECT_EQ(applied.added.size(), 200u);
     EXPECT_EQ(ana.listing.Size(), 200u);
 }
@@ -404,7 +403,8 @@ TEST(RulesPlanTest, APatternThatBacktracksWithoutEndIsStoppedAndTheOtherRulesGoO
     ASSERT_EQ(plan.problems.size(), 1u);
     EXPECT_EQ(plan.problems[0],
               "regra “Teimosa”: expressão regular: a busca foi interrompida por demorar demais "
-              "no título “" + std::string(40, 'a') + "!”");
+              "no título “" +
+                  std::string(40, 'a') + "!”");
     EXPECT_TRUE(Judged(guide, plan.showings, 0).empty());
     EXPECT_EQ(Judged(guide, plan.showings, 1),
               std::vector<std::string>{"04/05 20:00 Jornal Nacional: adicionar"});
@@ -413,8 +413,8 @@ TEST(RulesPlanTest, APatternThatBacktracksWithoutEndIsStoppedAndTheOtherRulesGoO
 TEST(RulesPlanTest, ApplyingAPlanGoesThroughTheListingsChecks) {
     // A plan made a minute before the showing starts, applied once it has:
     // the listing refuses it, as it refuses a programme added by hand.
-    const guide::Guide guide = MakeGuide({{"a.br", At(2026, 5, 4, 20, 0), "Jornal Nacional"}},
-                                         kBrasilia);
+    const guide::Guide guide =
+        MakeGuide({{"a.br", At(2026, 5, 4, 20, 0), "Jornal Nacional"}}, kBrasilia);
     Member ana(kBrasilia, At(2026, 5, 4, 19, 59));
     const Plan plan = ana.PlanFor({Rule{.words = "jornal"}}, guide);
     ASSERT_EQ(plan.Count(Verdict::Add), 1u);
@@ -427,8 +427,8 @@ TEST(RulesPlanTest, ApplyingAPlanGoesThroughTheListingsChecks) {
     EXPECT_EQ(ana.history.Size(), 0u);
 
     // A showing of January, planned in December, is next year's entry.
-    const guide::Guide january = MakeGuide({{"a.br", At(2027, 1, 2, 20, 0), "Jornal Nacional"}},
-                                           kBrasilia);
+    const guide::Guide january =
+        MakeGuide({{"a.br", At(2027, 1, 2, 20, 0), "Jornal Nacional"}}, kBrasilia);
     Member bia(kBrasilia, At(2026, 12, 30, 12, 0));
     bia.Apply({Rule{.words = "jornal"}}, january);
     EXPECT_EQ(Entries(bia.listing), std::vector<std::string>{"02/13 20:00  10 Jornal Nacional N"});

@@ -104,25 +104,25 @@ TEST(RuleFileTest, ReadsWhatPeopleWriteByHand) {
 
 TEST(RuleFileTest, EveryLineThatCannotBeReadIsNamed) {
     const rules::RuleFileContents read = rules::ParseRules(
-        "palavras = antes\n"                                   // 1
-        "[regra]\n"                                            // 2
-        "nome = Futebol\n"                                     // 3
-        "palavras = flamengo\n"                                // 4
-        "dias = seg, sabado, feriado\n"                        // 5
-        "horário = às oito\n"                                  // 6
-        "canais = 4, globo\n"                                  // 7
-        "só episódios novos = talvez\n"                        // 8
-        "cor = azul\n"                                         // 9
-        "isto não é uma chave\n"                               // 10
-        "excluída = ontem | canal 4 | flamengo\n"              // 11
-        "excluída = 2026-05-04 21:30 -03:00 | flamengo\n"      // 12
-        "ação = gravar\n"                                      // 13
-        "nome = Futebol de novo\n"                             // 14
-        "palavras = \xC3\x28\n"                                // 15
-        "[lembrete\n"                                          // 16
-        "[regra]\n"                                            // 17
-        "onde = no canal\n"                                    // 18
-        "[outra coisa]\n");                                    // 19
+        "palavras = antes\n"                               // 1
+        "[regra]\n"                                        // 2
+        "nome = Futebol\n"                                 // 3
+        "palavras = flamengo\n"                            // 4
+        "dias = seg, sabado, feriado\n"                    // 5
+        "horário = às oito\n"                              // 6
+        "canais = 4, globo\n"                              // 7
+        "só episódios novos = talvez\n"                    // 8
+        "cor = azul\n"                                     // 9
+        "isto não é uma chave\n"                           // 10
+        "excluída = ontem | canal 4 | flamengo\n"          // 11
+        "excluída = 2026-05-04 21:30 -03:00 | flamengo\n"  // 12
+        "ação = gravar\n"                                  // 13
+        "nome = Futebol de novo\n"                         // 14
+        "palavras = \xC3\x28\n"                            // 15
+        "[lembrete\n"                                      // 16
+        "[regra]\n"                                        // 17
+        "onde = no canal\n"                                // 18
+        "[outra coisa]\n");                                // 19
     EXPECT_EQ(read.problems,
               (std::vector<std::string>{
                   "linha 1: linha antes da primeira seção",

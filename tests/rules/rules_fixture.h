@@ -107,12 +107,13 @@ inline guide::Guide MakeGuide(const std::vector<Show>& shows, const ZoneRules& z
 inline std::vector<std::string> Entries(const Listing& listing) {
     std::vector<std::string> entries;
     for (const std::string& key : listing.Keys().Items()) {
-        std::string programme = key.substr(KeyColumn::kProgramme, KeyColumn::kYear - KeyColumn::kProgramme);
+        std::string programme =
+            key.substr(KeyColumn::kProgramme, KeyColumn::kYear - KeyColumn::kProgramme);
         programme.erase(programme.find_last_not_of(' ') + 1);
-        entries.push_back(key.substr(KeyColumn::kDay, 2) + "/" +
-                          std::string(key.substr(KeyColumn::kMonth, 2)) + " " +
-                          key.substr(KeyColumn::kTime, 5) + " " + key.substr(KeyColumn::kTime + 9, 3) +
-                          " " + win1252::ToUtf8(programme) + " " + key.back());
+        entries.push_back(
+            key.substr(KeyColumn::kDay, 2) + "/" + std::string(key.substr(KeyColumn::kMonth, 2)) +
+            " " + key.substr(KeyColumn::kTime, 5) + " " + key.substr(KeyColumn::kTime + 9, 3) +
+            " " + win1252::ToUtf8(programme) + " " + key.back());
     }
     return entries;
 }
