@@ -42,6 +42,11 @@
 //     guides that give them give them wrong too often;
 //   - "limite da regra" past kMostAdditionsPerRule additions of one rule;
 //   - added otherwise.
+//
+// Judging only reads: PlanRules may run on a worker thread while nothing
+// changes the guide, the listing and the history; ApplyPlan runs where the
+// listing lives, on the plan made for it as it still is. One RuleIndex serves
+// both the plans and a window's RulePreview.
 namespace rolmena::rules {
 
 // The most showings one rule adds from one guide.
