@@ -45,7 +45,7 @@
 //
 // Judging only reads: PlanRules may run on a worker thread while nothing
 // changes the guide, the listing and the history; ApplyPlan runs where the
-// listing lives, on the plan made for it as it still is. One RuleIndex serves
+// listing lives, with a plan made for the listing as it still is. One RuleIndex serves
 // both the plans and a window's RulePreview.
 namespace rolmena::rules {
 
