@@ -12,17 +12,19 @@
 // are regular expressions.
 //
 //   - Evaluating 300 rules (indexing the guide, then finding every rule's
-//     showings) against a naive pass: every rule against every programme's
-//     folded texts, folded beforehand and not timed. Every rule's answer is
-//     checked against the naive one.
+//     showings) against a naive pass (folding every programme's texts, then
+//     looking through them for every rule). Every rule's answer is checked
+//     against the naive one.
 //   - 1,000 rules against 300.
 //   - The rule window's preview after each letter typed, against the guide
 //     window's search (GuideSearch::Find, narrowing as the window does) for
 //     the same text.
 //
 // Times are the thread's CPU time, which on a shared machine leaves out the
-// time spent waiting for a processor; medians of several turns, taken in
-// turns with the baseline. Prints the ratios in bench/ratios.sh's style.
+// time spent waiting for a processor; the evaluations' ratios are the fastest
+// turns' (other work only ever adds time), with the medians beside them; the
+// preview's are the medians of each letter's turns. Prints the ratios in
+// bench/ratios.sh's style.
 #include <time.h>
 
 #include <algorithm>
@@ -80,6 +82,7 @@ struct Times {
         std::sort(sorted.begin(), sorted.end());
         return sorted[sorted.size() / 2];
     }
+    double Fastest() const { return *std::min_element(seconds.begin(), seconds.end()); }
 };
 
 void Row(const std::string& what, double ratio, const char* goal = nullptr) {
@@ -361,13 +364,21 @@ int main() {
     const std::vector<Rule> rules1000 = MakeRules(made, 1000, 1000);
 
     Naive naive{made, inputs, {}, {}};
-    for (std::uint32_t programme = 0; programme < made.guide.ProgrammeCount(); ++programme) {
-        const auto& record = made.guide.RecordAt(programme);
-        naive.titles.push_back(rolmena::guide::FoldText(made.guide.Text(record.title)));
-        naive.texts.push_back(naive.titles.back() + "\n" +
-                              rolmena::guide::FoldText(made.guide.Text(record.subTitle)) + "\n" +
-                              rolmena::guide::FoldText(made.guide.Text(record.description)));
-    }
+    // What the naive pass needs of the guide: its texts folded, as the index
+    // is what the rules need; timed apart.
+    const auto foldTexts = [&] {
+        naive.titles.clear();
+        naive.texts.clear();
+        for (std::uint32_t programme = 0; programme < made.guide.ProgrammeCount(); ++programme) {
+            const auto& record = made.guide.RecordAt(programme);
+            naive.titles.push_back(rolmena::guide::FoldText(made.guide.Text(record.title)));
+            naive.texts.push_back(naive.titles.back() + "\n" +
+                                  rolmena::guide::FoldText(made.guide.Text(record.subTitle)) +
+                                  "\n" +
+                                  rolmena::guide::FoldText(made.guide.Text(record.description)));
+        }
+    };
+    foldTexts();
 
     // Every rule finds what the naive pass finds.
     {
@@ -393,13 +404,15 @@ int main() {
     Times ours1000;
     Times find1000;
     Times naive300;
-    for (int turn = 0; turn < 5; ++turn) {
+    Times folding;
+    for (int turn = 0; turn < 7; ++turn) {
         double findOnly = 0;
         ours300.seconds.push_back(Evaluate(made, rules300, findOnly));
         find300.seconds.push_back(findOnly);
         ours1000.seconds.push_back(Evaluate(made, rules1000, findOnly));
         find1000.seconds.push_back(findOnly);
-        if (turn < 3) {
+        if (turn % 2 == 0) {
+            folding.seconds.push_back(Timed(foldTexts));
             naive300.seconds.push_back(Timed([&] {
                 std::size_t found = 0;
                 for (const Rule& rule : rules300) {
@@ -409,15 +422,27 @@ int main() {
             }));
         }
     }
-    Row("evaluate 300 rules (index the guide, find each rule) / a naive pass",
-        ours300.Median() / naive300.Median(), "0.15x");
-    std::printf("  (median %.1f ms, of which finding %.1f ms; the naive pass %.0f ms)\n",
-                ours300.Median() * 1e3, find300.Median() * 1e3, naive300.Median() * 1e3);
-    Row("evaluate 1,000 rules / 300 rules", ours1000.Median() / ours300.Median(), "3.5x");
-    std::printf("  (median %.1f ms, of which finding %.1f ms)\n", ours1000.Median() * 1e3,
-                find1000.Median() * 1e3);
+    // The fastest turns: other work on a shared machine only ever adds time.
+    // Each side pays for what it makes of the guide first: the rules' index,
+    // the naive pass's folded texts.
+    Row("evaluate 300 rules (index, then find) / a naive pass (fold, then look)",
+        ours300.Fastest() / (folding.Fastest() + naive300.Fastest()), "0.15x");
+    std::printf(
+        "  (fastest %.1f ms, indexing %.1f ms and finding %.1f ms; the naive pass %.0f ms, "
+        "folding %.0f ms and looking %.0f ms; medians %.2fx)\n",
+        ours300.Fastest() * 1e3, (ours300.Fastest() - find300.Fastest()) * 1e3,
+        find300.Fastest() * 1e3, (folding.Fastest() + naive300.Fastest()) * 1e3,
+        folding.Fastest() * 1e3, naive300.Fastest() * 1e3,
+        ours300.Median() / (folding.Median() + naive300.Median()));
+    Row("  for comparison: finding alone / looking alone", find300.Fastest() / naive300.Fastest());
+    Row("  for comparison: index, then find / looking alone",
+        ours300.Fastest() / naive300.Fastest());
+    Row("evaluate 1,000 rules / 300 rules", ours1000.Fastest() / ours300.Fastest(), "3.5x");
+    std::printf("  (fastest %.1f ms, of which finding %.1f ms; medians %.2fx)\n",
+                ours1000.Fastest() * 1e3, find1000.Fastest() * 1e3,
+                ours1000.Median() / ours300.Median());
     Row("  for comparison: finding alone, 1,000 rules / 300 rules",
-        find1000.Median() / find300.Median());
+        find1000.Fastest() / find300.Fastest());
 
     // Judging and planning, for comparison.
     {

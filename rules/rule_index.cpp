@@ -59,47 +59,64 @@ void ScanWords(std::string_view text, Each&& each) {
     }();
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    std::size_t start = 0;
-    bool inWord = false;
-    bool plain = true;
-    std::uint32_t hash = WordTable::kHashStart;
-    for (std::size_t at = 0; at < size;) {
-        const unsigned char byte = bytes[at];
-        std::uint8_t kind;
-        std::size_t length = 1;
-        if (byte < 0x80) {
-            kind = kKinds[byte];
-        } else if (byte == 0xC3 && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
+    // The character at `at`, outside ASCII: its length, and whether it is
+    // a word's.
+    struct Character {
+        std::size_t length;
+        bool inWord;
+    };
+    const auto character = [&](std::size_t at) -> Character {
+        if (bytes[at] == 0xC3 && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
             // U+00C0..U+00FF: letters, but for "×" and "÷".
-            const unsigned char second = bytes[at + 1];
-            kind = second == 0x97 || second == 0xB7 ? kApart : kOther;
-            length = 2;
-        } else {
-            char32_t codePoint = 0;
-            length = guide::detail::DecodeUtf8(text.data() + at, size - at, codePoint);
-            kind = guide::detail::IsWordCodePoint(codePoint) ? kOther : kApart;
+            return {2, bytes[at + 1] != 0x97 && bytes[at + 1] != 0xB7};
         }
-        if (kind == kApart) {
-            if (inWord) {
-                each(text.substr(start, at - start), plain, hash);
-                inWord = false;
-            }
-        } else {
-            if (!inWord) {
-                start = at;
-                inWord = true;
-                plain = true;
-                hash = WordTable::kHashStart;
-            }
-            plain = plain && kind == kPlain;
-            for (std::size_t part = 0; part < length; ++part) {
-                hash = WordTable::HashStep(hash, bytes[at + part]);
+        char32_t codePoint = 0;
+        const std::size_t length =
+            guide::detail::DecodeUtf8(text.data() + at, size - at, codePoint);
+        return {length, guide::detail::IsWordCodePoint(codePoint)};
+    };
+    std::size_t at = 0;
+    while (at < size) {
+        // What sets words apart, passed over.
+        while (at < size && bytes[at] < 0x80 && kKinds[bytes[at]] == kApart) {
+            ++at;
+        }
+        if (at == size) {
+            break;
+        }
+        if (bytes[at] >= 0x80) {
+            const Character first = character(at);
+            if (!first.inWord) {
+                at += first.length;
+                continue;
             }
         }
-        at += length;
-    }
-    if (inWord) {
-        each(text.substr(start), plain, hash);
+        // A word, to its end.
+        const std::size_t start = at;
+        bool plain = true;
+        std::uint32_t hash = WordTable::kHashStart;
+        while (at < size) {
+            const unsigned char byte = bytes[at];
+            if (byte < 0x80) {
+                const std::uint8_t kind = kKinds[byte];
+                if (kind == kApart) {
+                    break;
+                }
+                plain = plain && kind == kPlain;
+                hash = WordTable::HashStep(hash, byte);
+                ++at;
+                continue;
+            }
+            const Character next = character(at);
+            if (!next.inWord) {
+                break;
+            }
+            plain = false;
+            for (const std::size_t end = at + next.length; at < end; ++at) {
+                hash = WordTable::HashStep(hash, bytes[at]);
+            }
+        }
+        each(text.substr(start, at - start), plain, hash);
     }
 }
 
