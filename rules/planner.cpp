@@ -740,6 +740,18 @@ const RulePreview::Shown& RulePreview::Show(const Rule& rule, const DateTime& no
     return shown;
 }
 
+ExcludedShowing ExclusionFor(const RuleInputs& inputs, std::uint32_t programme) {
+    const guide::ProgrammeRecord& record = inputs.guide.RecordAt(programme);
+    ExcludedShowing showing;
+    showing.channel = inputs.catalogueNumbers[record.channel];
+    if (!showing.channel) {
+        showing.guideChannel = inputs.guide.Channels()[record.channel].id;
+    }
+    showing.start = Instant(chr::seconds(record.start));
+    showing.seriesKey = guide::SeriesKey(inputs.guide.Text(record.title));
+    return showing;
+}
+
 AppliedPlan ApplyPlan(const Plan& plan, Listing& listing, History& history, const DateTime& now,
                       const ZoneRules& zone) {
     AppliedPlan applied;

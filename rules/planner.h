@@ -166,6 +166,10 @@ class RulePreview {
     std::unique_ptr<State> state_;
 };
 
+// How a rule knows a showing the member takes out of it ("excluir este
+// programa" in the rule window): its channel, start and series.
+ExcludedShowing ExclusionFor(const RuleInputs& inputs, std::uint32_t programme);
+
 // What applying a plan did.
 struct AppliedPlan {
     struct Added {

@@ -350,6 +350,22 @@ TEST(RulesPlanTest, ARuleTakesItsWordsChannelsDaysAndTimes) {
         // A plan of the rule alone judges alike.
         EXPECT_EQ(Judged(guide, ana.PlanFor({test.rule}, guide).showings), test.judged);
     }
+    // Showings taken out of a rule from the rule window's list, on a channel
+    // of the catalogue and on one the catalogue lacks.
+    Rule withoutTwo{.words = "flamengo", .action = rules::RuleAction::MarkOnly};
+    const std::vector<PlannedShowing> before =
+        preview.Show(withoutTwo, At(2026, 5, 3, 12, 0)).showings;
+    withoutTwo.excludedShowings = {rules::ExclusionFor(inputs, before[1].programme),
+                                   rules::ExclusionFor(inputs, before[2].programme)};
+    EXPECT_EQ(withoutTwo.excludedShowings[0].guideChannel, "c.br");
+    EXPECT_EQ(withoutTwo.excludedShowings[1].channel, 10);
+    EXPECT_EQ(
+        Judged(guide, preview.Show(withoutTwo, At(2026, 5, 3, 12, 0)).showings),
+        (std::vector<std::string>{
+            "03/05 10:00 Flamengo x Santos: horário passado",
+            "08/05 21:00 Flamengo ao Vivo: excluído", "08/05 21:30 Flamengo x Vasco: excluído",
+            "09/05 00:30 Flamengo (VT): marcar", "09/05 23:30 Vasco x Flamengo: marcar"}));
+
     // The preview's days: the next two days only.
     EXPECT_EQ(
         Judged(guide, preview.Show(Rule{.words = "flamengo"}, At(2026, 5, 3, 12, 0), 2).showings),
