@@ -254,3 +254,14 @@ echo
 search_figures
 echo
 window_figures
+
+# Series and favourites: 300 and 1,000 rules over a generated guide of 50,000
+# programmes (200 channels, 7 days) against a naive pass of every rule over
+# every programme's folded texts, and the rule window's preview against the
+# guide window's search, letter by letter; one process, thread CPU time.
+rules_figures() {
+  cmake --build build-bench --target rolmena_rules_bench >/dev/null
+  build-bench/bench/rolmena_rules_bench
+}
+echo
+rules_figures

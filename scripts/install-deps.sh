@@ -40,6 +40,9 @@ packages=(
   libexpat1-dev
   zlib1g-dev
   libicu-dev
+  # The regular expressions of series and favourites rules, with limits that
+  # stop a pattern that backtracks without end (PCRE2)
+  libpcre2-dev
 )
 
 usage="usage: $0 [--package] [--tests]"
