@@ -6,15 +6,6 @@ namespace rolmena {
 
 namespace {
 
-// "1.234": numbers in the Portuguese form.
-std::string Number(std::size_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ".");
-    }
-    return digits;
-}
-
 std::string WithoutFinalStop(std::string sentence) {
     while (!sentence.empty() && (sentence.back() == ' ' || sentence.back() == '\n')) {
         sentence.pop_back();
@@ -71,11 +62,11 @@ std::string DescribeRefusal(const VersionRefusal& refusal) {
             break;
     }
     const std::string of =
-        " dos " + Number(refusal.channelsBefore) + " canais com programas no guia em uso ";
+        " dos " + guide::PortugueseNumber(refusal.channelsBefore) + " canais com programas no guia em uso ";
     if (refusal.channelsKept == 0) {
         return "nenhum" + of + "tem programas nela";
     }
-    return "só " + Number(refusal.channelsKept) + of + (refusal.channelsKept == 1 ? "tem" : "têm") +
+    return "só " + guide::PortugueseNumber(refusal.channelsKept) + of + (refusal.channelsKept == 1 ? "tem" : "têm") +
            " programas nela";
 }
 
