@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QList>
 #include <QString>
 
 #include "guide/listing_title.h"
