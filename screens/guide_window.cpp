@@ -109,6 +109,123 @@ Message HelpMessage() {
 
 // ---------------------------------------------------------------------------
 
+QString ProgrammeDetails(const DetailedProgramme& programme, const QString& when,
+                         const QString& note) {
+    const auto text = [](std::string_view utf8) { return FromUtf8(utf8).toHtmlEscaped(); };
+    // The title stands apart, larger; what the guide tells follows it.
+    QString html = QStringLiteral("<p style=\"font-size:large\"><b>") + text(programme.title) +
+                   QStringLiteral("</b></p><p>");
+    QStringList lines;
+    if (!programme.subTitle.empty()) {
+        lines.append(text(programme.subTitle));
+    }
+    lines.append(when.toHtmlEscaped());
+    if (!note.isEmpty()) {
+        lines.append(note.toHtmlEscaped());
+    }
+    QStringList marks;
+    if (programme.premiere) {
+        marks.append(QStringLiteral("Estreia"));
+    }
+    if (programme.isNew) {
+        marks.append(QStringLiteral("Inédito"));
+    }
+    if (programme.previouslyShown) {
+        marks.append(QStringLiteral("Reprise"));
+    }
+    if (!marks.isEmpty()) {
+        lines.append(marks.join(QStringLiteral(", ")));
+    }
+    const std::string_view episode =
+        !programme.episodeOnScreen.empty() ? programme.episodeOnScreen : programme.episode;
+    if (!episode.empty()) {
+        lines.append(QStringLiteral("Episódio: ") + text(episode));
+    }
+    // A date as the file gives it starts with the year: "2019", "20190315".
+    if (programme.date.size() >= 4 &&
+        std::all_of(programme.date.begin(), programme.date.begin() + 4,
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        lines.append(QStringLiteral("Ano: ") + text(programme.date.substr(0, 4)));
+    }
+    if (programme.length && programme.length->count() > 0) {
+        const auto hours = programme.length->count() / 60;
+        const auto minutes = programme.length->count() % 60;
+        QString length = QStringLiteral("Duração: ");
+        if (hours > 0) {
+            length += QString::number(hours) + QStringLiteral(" h");
+        }
+        if (minutes > 0) {
+            length += (hours > 0 ? QStringLiteral(" ") : QString()) + QString::number(minutes) +
+                      QStringLiteral(" min");
+        }
+        lines.append(length);
+    }
+    QStringList ratings;
+    for (const auto& rating : programme.ratings) {
+        ratings.append(rating.system.empty()
+                           ? text(rating.value)
+                           : text(rating.system) + QLatin1Char(' ') + text(rating.value));
+    }
+    if (!ratings.isEmpty()) {
+        lines.append(QStringLiteral("Classificação: ") + ratings.join(QStringLiteral(", ")));
+    }
+    QStringList stars;
+    for (const std::string_view star : programme.starRatings) {
+        stars.append(text(star));
+    }
+    if (!stars.isEmpty()) {
+        lines.append(QStringLiteral("Avaliação: ") + stars.join(QStringLiteral(", ")));
+    }
+    QStringList categories;
+    for (const std::string_view category : programme.categories) {
+        categories.append(text(category));
+    }
+    if (!categories.isEmpty()) {
+        lines.append(QStringLiteral("Categorias: ") + categories.join(QStringLiteral(", ")));
+    }
+    // The credits by role, in the order XMLTV gives the roles; a role it
+    // does not name keeps the file's word.
+    static const std::pair<std::string_view, const char*> kRoles[] = {
+        {"director", "Direção"},     {"actor", "Elenco"},          {"writer", "Roteiro"},
+        {"adapter", "Adaptação"},    {"producer", "Produção"},     {"composer", "Música"},
+        {"editor", "Edição"},        {"presenter", "Apresentação"}, {"commentator", "Comentários"},
+        {"guest", "Convidados"}};
+    std::vector<std::pair<QString, QStringList>> credits;
+    for (const auto& [role, heading] : kRoles) {
+        credits.emplace_back(QString::fromUtf8(heading), QStringList());
+        for (const auto& credit : programme.credits) {
+            if (credit.role == role) {
+                credits.back().second.append(text(credit.name));
+            }
+        }
+    }
+    for (const auto& credit : programme.credits) {
+        if (std::none_of(std::begin(kRoles), std::end(kRoles),
+                         [&](const auto& known) { return known.first == credit.role; })) {
+            const QString role = text(credit.role);
+            auto other = std::find_if(credits.begin(), credits.end(),
+                                      [&](const auto& kept) { return kept.first == role; });
+            if (other == credits.end()) {
+                credits.emplace_back(role, QStringList());
+                other = credits.end() - 1;
+            }
+            other->second.append(text(credit.name));
+        }
+    }
+    for (const auto& [heading, names] : credits) {
+        if (!names.isEmpty()) {
+            lines.append(heading + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+        }
+    }
+    html += lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+    if (!programme.description.empty()) {
+        html += QStringLiteral("<p>") + text(programme.description) + QStringLiteral("</p>");
+    }
+    return html;
+}
+
+// ---------------------------------------------------------------------------
+
 const guide::ProgrammeRecord* FindRecord(const guide::Guide& guide, std::uint32_t programme) {
     return programme < guide.ProgrammeCount() ? &guide.RecordAt(programme) : nullptr;
 }
@@ -934,7 +1051,7 @@ void GuideWindow::ShowDetails() {
             return;
         }
         chosen_ = IdentityOf(guide, *programme);
-        const guide::Programme shown = guide.ProgrammeAt(*programme);
+        const DetailedProgramme shown{guide.ProgrammeAt(*programme)};
         const bool started = HasStarted(shown.start, services_.clock);
         // One that has started cannot go into the listing: its time has
         // passed there.
@@ -948,31 +1065,11 @@ void GuideWindow::ShowDetails() {
             when += QStringLiteral(" às ") + ClockTime(WallClock(*shown.stop, services_.clock));
         }
         when += QStringLiteral(", ") + channels_.DisplayName(guide.Channels()[shown.channel]);
-        html += QStringLiteral("<b>") + FromUtf8(shown.title).toHtmlEscaped() +
-                QStringLiteral("</b>");
-        if (!shown.subTitle.empty()) {
-            html += QStringLiteral("<br>") + FromUtf8(shown.subTitle).toHtmlEscaped();
-        }
-        html += QStringLiteral("<br>") + when.toHtmlEscaped();
-        if (started) {
-            html += QStringLiteral("<br>Começou às ") + ClockTime(start) +
-                    QStringLiteral(": já não pode ser incluído na listagem.");
-        }
-        if (!shown.episode.empty()) {
-            html += QStringLiteral("<br>Episódio: ") + FromUtf8(shown.episode).toHtmlEscaped();
-        }
-        if (!shown.categories.empty()) {
-            QStringList categories;
-            for (const std::string_view category : shown.categories) {
-                categories.append(FromUtf8(category));
-            }
-            html += QStringLiteral("<br>Categorias: ") +
-                    categories.join(QStringLiteral(", ")).toHtmlEscaped();
-        }
-        if (!shown.description.empty()) {
-            html += QStringLiteral("<p>") + FromUtf8(shown.description).toHtmlEscaped() +
-                    QStringLiteral("</p>");
-        }
+        html = ProgrammeDetails(
+            shown, when,
+            started ? QStringLiteral("Começou às ") + ClockTime(start) +
+                          QStringLiteral(": já não pode ser incluído na listagem.")
+                    : QString());
     }
     details_->setHtml(html);
 }

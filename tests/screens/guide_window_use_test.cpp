@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -501,6 +503,59 @@ TEST_F(GuideWindowUseTest, MyChannelsFoundByTypingOrAloneAndTheAnswersChangedOrF
     EXPECT_EQ(answers->topLevelItemCount(), 0);
     EXPECT_FALSE(caldav::ProgramSettings().contains(QStringLiteral("guide/channels/arte1.br")));
     EXPECT_TRUE(items().contains(QStringLiteral("Arte 1")));
+}
+
+TEST_F(GuideWindowUseTest, TheDetailsShowWhatTheGuideCarriesTheTitleApart) {
+    DetailedProgramme programme;
+    programme.title = "Cidade de Deus";
+    programme.subTitle = "Versão do diretor";
+    programme.description = "Dois jovens seguem caminhos diferentes.";
+    programme.episode = "T1 E2";
+    programme.categories = {"Filme", "Drama"};
+    programme.credits = {{"director", "Fernando Meirelles"}, {"actor", "Alexandre Rodrigues"},
+                         {"director", "Kátia Lund"},         {"actor", "Leandro Firmino"},
+                         {"writer", "Bráulio Mantovani"},    {"camera", "César Charlone"}};
+    programme.date = "20020830";
+    programme.ratings = {{"ClassInd", "16"}, {"", "A"}};
+    programme.starRatings = {"4/5"};
+    programme.length = std::chrono::minutes(130);
+    programme.premiere = true;
+    programme.previouslyShown = true;
+    programme.episodeOnScreen = "S01E02";
+    QTextDocument shown;
+    shown.setHtml(ProgrammeDetails(programme, QStringLiteral("domingo, 13/12/2026, 22:00, GNT"),
+                                   QStringLiteral("Começou às 22:00.")));
+    EXPECT_EQ(shown.toPlainText(), QString::fromUtf8("Cidade de Deus\n"
+                                                     "Versão do diretor\n"
+                                                     "domingo, 13/12/2026, 22:00, GNT\n"
+                                                     "Começou às 22:00.\n"
+                                                     "Estreia, Reprise\n"
+                                                     "Episódio: S01E02\n"
+                                                     "Ano: 2002\n"
+                                                     "Duração: 2 h 10 min\n"
+                                                     "Classificação: ClassInd 16, A\n"
+                                                     "Avaliação: 4/5\n"
+                                                     "Categorias: Filme, Drama\n"
+                                                     "Direção: Fernando Meirelles, Kátia Lund\n"
+                                                     "Elenco: Alexandre Rodrigues, Leandro Firmino\n"
+                                                     "Roteiro: Bráulio Mantovani\n"
+                                                     "camera: César Charlone\n"
+                                                     "Dois jovens seguem caminhos diferentes."));
+    // The title in a block of its own, bold and larger than the rest.
+    const QTextBlock title = shown.firstBlock();
+    EXPECT_EQ(title.text(), QStringLiteral("Cidade de Deus"));
+    const QTextCharFormat titleFormat = title.begin().fragment().charFormat();
+    const QTextCharFormat restFormat = title.next().begin().fragment().charFormat();
+    EXPECT_EQ(titleFormat.fontWeight(), QFont::Bold);
+    EXPECT_GT(titleFormat.property(QTextFormat::FontSizeAdjustment).toInt(),
+              restFormat.property(QTextFormat::FontSizeAdjustment).toInt());
+
+    // Nothing but a title and a time: no empty headings.
+    DetailedProgramme bare;
+    bare.title = "Jornal";
+    bare.episode = "T3 E10";
+    shown.setHtml(ProgrammeDetails(bare, QStringLiteral("hoje"), QString()));
+    EXPECT_EQ(shown.toPlainText(), QString::fromUtf8("Jornal\nhoje\nEpisódio: T3 E10"));
 }
 
 }  // namespace
