@@ -589,9 +589,10 @@ void GuideWindow::BuildControls() {
         QStringLiteral("O que passa agora em cada canal e o que vem a seguir"));
     now_->setMinimumHeight(Pixels(375));
 
+    // The letter marked does not show, so the columns keep their places.
     QLabel* columns = AddLabel(
         form, QStringLiteral("path"),
-        QStringLiteral("Dia        Início Canal               Programa"), {0, 0, 7935, 255},
+        QStringLiteral("Dia        Início Canal               P&rograma"), {0, 0, 7935, 255},
         LabelLook().OnBackground(kLightGrey).Bordered().OnOneLine().WithFont(ListFont()));
     columns->setMinimumHeight(Pixels(255));
     // A table of one column: a list view lays out every row when it shows,
@@ -614,6 +615,7 @@ void GuideWindow::BuildControls() {
     programmes_->setTabKeyNavigation(false);
     programmes_->setMinimumSize(Pixels(7935), Pixels(1950));
     programmes_->installEventFilter(this);
+    columns->setBuddy(programmes_);
     count_ = AddLabel(form, QStringLiteral("Contagem"), QString(), {0, 0, 2535, 255},
                       LabelLook().OnOneLine());
 

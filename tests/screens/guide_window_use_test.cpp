@@ -159,6 +159,10 @@ TEST_F(GuideWindowUseTest, TabLeavesTheProgrammesAndEveryControlHasALetterOfItsO
          {"Normal", "Especial", "Fechar", "Agora", "SoMeusCanais", "CanaisGuia"}) {
         EXPECT_FALSE(QKeySequence::mnemonic(Button(&window, name)->text()).isEmpty()) << name;
     }
+    // The list's heading takes the focus to it.
+    Button(&window, "Fechar")->setFocus();
+    QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(window.focusWidget(), list);
     // Alt+E adds the programme as "Especial" (a button pressed by its letter
     // clicks a moment later); Alt+F closes the window.
     QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
