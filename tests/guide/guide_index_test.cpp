@@ -247,7 +247,7 @@ TEST(GuideIndexTest, FindsEveryWordInAnyOrderIgnoringCaseAndAccents) {
         // A title in another script, also as its row shows it.
         {"parousiaste", {"Παρουσιάστε (E)"}},
         {"ΠΑΡΟΥΣΙΆΣΤΕ", {"Παρουσιάστε (E)"}},
-        {"eidiseis", {"Παρουσιάστε (E)"}},
+        {"eideseis", {"Παρουσιάστε (E)"}},  // "Ειδήσεις." as a row would show it
         // A finished word of one letter is a word, not a letter anywhere.
         {"e ", {"Παρουσιάστε (E)", "Novela"}},
         {"o fim", {"Novela"}},
