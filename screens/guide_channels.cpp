@@ -262,7 +262,9 @@ std::vector<GuideChannels::KeptAnswer> GuideChannels::Answers() const {
 void GuideChannels::Answer(const std::string& channelId, int number) {
     const QString key = SettingsKey(channelId);
     answers_.insert(key, number);
+    // An answered channel takes its entry from no other.
     known_.clear();
+    contested_.reset();
     QSettings settings = caldav::ProgramSettings();
     settings.beginGroup(kAnswersGroup);
     settings.setValue(key, number);
@@ -292,6 +294,7 @@ void GuideChannels::Forget(const std::string& channelId) {
     const QString key = SettingsKey(channelId);
     answers_.remove(key);
     known_.clear();
+    contested_.reset();
     QSettings settings = caldav::ProgramSettings();
     settings.beginGroup(kAnswersGroup);
     settings.remove(key);

@@ -7,9 +7,9 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QTableView>
-#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -428,6 +428,23 @@ TEST_F(GuideWindowUseTest, TwoGuideChannelsBecomeOneCatalogueChannelOnlyByTheUse
     ChooseIn("Canais", QStringLiteral("029 - MTV - Brasil"));
     EXPECT_EQ(Rows().size(), 2);
     EXPECT_TRUE(Rows().join(QString()).contains(QStringLiteral("Clipes HD")));
+    ChooseIn("Canais", QStringLiteral("Todos os canais"));
+
+    // Once the user says which Globo is 013, the other is 013 by its name.
+    SelectRowWith(QStringLiteral("Antes"));
+    dialogs_.QueueChoice(std::nullopt);
+    Press("Normal");
+    const std::vector<std::string>& offered = dialogs_.ListRequests().back().items;
+    const auto globo = std::find(offered.begin(), offered.end(), "013 - Rede Globo");
+    ASSERT_NE(globo, offered.end());
+    dialogs_.QueueChoice(std::size_t(globo - offered.begin()));
+    Press("Normal");
+    EXPECT_EQ(items(), (QStringList{"Todos os canais", "013 - Rede Globo", "029 - MTV - Brasil"}));
+    const std::size_t asked = dialogs_.ListRequests().size();
+    SelectRowWith(QStringLiteral("Depois"));
+    Press("Normal");
+    EXPECT_EQ(dialogs_.ListRequests().size(), asked);
+    EXPECT_EQ(ListingLines().size(), 4);
 }
 
 TEST_F(GuideWindowUseTest, MyChannelsFoundByTypingOrAloneAndTheAnswersChangedOrForgotten) {
@@ -529,22 +546,23 @@ TEST_F(GuideWindowUseTest, TheDetailsShowWhatTheGuideCarriesTheTitleApart) {
     QTextDocument shown;
     shown.setHtml(ProgrammeDetails(programme, QStringLiteral("domingo, 13/12/2026, 22:00, GNT"),
                                    QStringLiteral("Começou às 22:00.")));
-    EXPECT_EQ(shown.toPlainText(), QString::fromUtf8("Cidade de Deus\n"
-                                                     "Versão do diretor\n"
-                                                     "domingo, 13/12/2026, 22:00, GNT\n"
-                                                     "Começou às 22:00.\n"
-                                                     "Estreia, Reprise\n"
-                                                     "Episódio: S01E02\n"
-                                                     "Ano: 2002\n"
-                                                     "Duração: 2 h 10 min\n"
-                                                     "Classificação: ClassInd 16, A\n"
-                                                     "Avaliação: 4/5\n"
-                                                     "Categorias: Filme, Drama\n"
-                                                     "Direção: Fernando Meirelles, Kátia Lund\n"
-                                                     "Elenco: Alexandre Rodrigues, Leandro Firmino\n"
-                                                     "Roteiro: Bráulio Mantovani\n"
-                                                     "camera: César Charlone\n"
-                                                     "Dois jovens seguem caminhos diferentes."));
+    EXPECT_EQ(shown.toPlainText(),
+              QString::fromUtf8("Cidade de Deus\n"
+                                "Versão do diretor\n"
+                                "domingo, 13/12/2026, 22:00, GNT\n"
+                                "Começou às 22:00.\n"
+                                "Estreia, Reprise\n"
+                                "Episódio: S01E02\n"
+                                "Ano: 2002\n"
+                                "Duração: 2 h 10 min\n"
+                                "Classificação: ClassInd 16, A\n"
+                                "Avaliação: 4/5\n"
+                                "Categorias: Filme, Drama\n"
+                                "Direção: Fernando Meirelles, Kátia Lund\n"
+                                "Elenco: Alexandre Rodrigues, Leandro Firmino\n"
+                                "Roteiro: Bráulio Mantovani\n"
+                                "camera: César Charlone\n"
+                                "Dois jovens seguem caminhos diferentes."));
     // The title in a block of its own, bold and larger than the rest.
     const QTextBlock title = shown.firstBlock();
     EXPECT_EQ(title.text(), QStringLiteral("Cidade de Deus"));
