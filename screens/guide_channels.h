@@ -19,7 +19,7 @@ class SharedCatalogue;
 
 // Which channel of the catalogue a guide's channel is. The user's answer,
 // once given, is kept in the program's settings by the guide's channel id and
-// never asked again (the channel editor's "Canais do guia..." shows, changes
+// never asked again (the guide window's "Canais do guia..." shows, changes
 // and forgets the answers); failing one, the channel is matched by the number
 // and the whole name the guide gives it, when no other channel of the guide
 // would take the same entry so; failing that, the user is asked once: the
@@ -94,16 +94,15 @@ class GuideChannels : public QObject {
   private:
     void Remember(const guide::Channel& channel, int number);
     void CatalogueChanged();
+    const guide::CatalogueMatcher& Matcher() const;
+    // The catalogue numbers that two or more channels of the guide seen,
+    // unanswered, take by their numbers or names.
+    const std::set<int>& Contested() const;
 
     Dialogs& dialogs_;
     SharedCatalogue& catalogue_;
     // The answers kept, by channel id, read from the settings once.
     QHash<QString, int> answers_;
-    const guide::CatalogueMatcher& Matcher() const;
-    // The catalogue numbers that two or more channels of the guide seen take
-    // by their numbers or names.
-    const std::set<int>& Contested() const;
-
     // Built for the catalogue as it stands, at the first look after a change;
     // and what it and the answers gave each channel id since.
     mutable std::optional<guide::CatalogueMatcher> matcher_;
