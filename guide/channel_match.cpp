@@ -43,10 +43,8 @@ void AddKey(std::vector<std::string>& keys, std::string key) {
     }
 }
 
-bool SharesAKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::any_of(a.begin(), a.end(), [&b](const std::string& key) {
-        return std::find(b.begin(), b.end(), key) != b.end();
-    });
+bool HasKey(const std::vector<std::string>& keys, const std::string& key) {
+    return !key.empty() && std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 }  // namespace
@@ -87,20 +85,7 @@ CatalogueMatcher::CatalogueMatcher(std::span<const std::string> catalogue) {
         if (number == 0) {
             continue;
         }
-        const std::string name = win1252::ToUtf8(ChannelName(item));
-        Entry entry{index, number, {}};
-        AddKey(entry.keys, ChannelKey(name));
-        for (std::size_t from = 0; from <= name.size();) {
-            const std::size_t dash = name.find(" - ", from);
-            AddKey(entry.keys,
-                   ChannelKey(std::string_view(name).substr(
-                       from, dash == std::string::npos ? std::string::npos : dash - from)));
-            if (dash == std::string::npos) {
-                break;
-            }
-            from = dash + 3;
-        }
-        entries_.push_back(std::move(entry));
+        entries_.push_back(Entry{index, number, ChannelKey(win1252::ToUtf8(ChannelName(item)))});
     }
 }
 
@@ -127,8 +112,7 @@ std::optional<std::size_t> CatalogueMatcher::Match(const Channel& channel) const
         }
         if (fits.size() > 1) {
             // Two entries share the number: the names decide between them.
-            std::erase_if(fits,
-                          [&keys](const Entry* entry) { return !SharesAKey(entry->keys, keys); });
+            std::erase_if(fits, [&keys](const Entry* entry) { return !HasKey(keys, entry->key); });
             return onlyOne(fits);
         }
         if (fits.size() == 1) {
@@ -136,7 +120,7 @@ std::optional<std::size_t> CatalogueMatcher::Match(const Channel& channel) const
         }
     }
     for (const Entry& entry : entries_) {
-        if (SharesAKey(entry.keys, keys)) {
+        if (HasKey(keys, entry.key)) {
             fits.push_back(&entry);
         }
     }

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "guide/block_vector.h"
+#include "guide/listing_title.h"
 #include "guide/text_fold.h"
 
 // The index keeps words, not texts. A text is cut into words at white space,
@@ -60,12 +63,6 @@ void ForEachWord(std::string_view text, Each&& each) {
             each(std::string_view(begin, static_cast<std::size_t>(at - begin)));
         }
     }
-}
-
-std::vector<std::string> WordsOf(std::string_view text) {
-    std::vector<std::string> words;
-    ForEachWord(text, [&words](std::string_view word) { words.emplace_back(word); });
-    return words;
 }
 
 // Each index and each change to one gets a number of its own, so that a
@@ -295,6 +292,32 @@ bool IsFolded(std::string_view word) {
     return true;
 }
 
+// Whether a (UTF-8) word is one character.
+bool IsOneLetter(std::string_view word) {
+    if (word.empty()) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(word.front());
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return word.size() == length;
+}
+
+// Whether a word of the texts is the typed one, punctuation around it aside:
+// "(e)" and "2," are the words "e" and "2".
+bool IsWholeWord(std::string_view held, std::string_view typed) {
+    const auto isPunctuation = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && std::ispunct(byte) != 0;
+    };
+    while (!held.empty() && isPunctuation(held.front())) {
+        held.remove_prefix(1);
+    }
+    while (!held.empty() && isPunctuation(held.back())) {
+        held.remove_suffix(1);
+    }
+    return held == typed;
+}
+
 }  // namespace
 
 struct GuideIndex::Data {
@@ -381,7 +404,7 @@ struct GuideIndex::Data {
 
     // For searches.
     std::size_t FirstFrom(std::int32_t day) const;
-    std::uint64_t MarkWordsHolding(std::string_view typed, std::uint64_t* marks) const;
+    std::uint64_t MarkWordsHolding(std::string_view typed, bool whole, std::uint64_t* marks) const;
     void MarkProgrammesOf(const std::uint64_t* wordMarks, std::uint64_t* programmeMarks) const;
     bool HasMarkedWord(std::uint32_t programme, const std::uint64_t* wordMarks) const;
 };
@@ -457,14 +480,17 @@ void GuideIndex::Data::AddWordsOf(std::string_view text, std::uint32_t programme
         const std::uint32_t number = written.Intern(word.text, word.hash, added);
         if (added) {
             Folding folding{static_cast<std::uint32_t>(foldedWords.size()), 0};
-            ForEachWord(FoldText(word.text), [&](std::string_view folded) {
+            const auto take = [&](std::string_view folded) {
                 bool addedFolded = false;
                 foldedWords.push_back(words.Intern(folded, addedFolded));
                 if (addedFolded) {
                     postings.emplace_back();
                 }
                 ++folding.count;
-            });
+            };
+            ForEachWord(FoldText(word.text), take);
+            // A word in another script is also found as the rows show it.
+            ForEachWord(FoldText(LatinForm(word.text)), take);
             foldings.push_back(folding);
         }
         const Folding folding = foldings[number];
@@ -616,14 +642,24 @@ std::size_t GuideIndex::Data::FirstFrom(std::int32_t day) const {
                                     byStart.begin());
 }
 
-// Marks the words that hold `typed`, and gives how many programmes they are
-// in together (counting a programme once for each of its words).
-std::uint64_t GuideIndex::Data::MarkWordsHolding(std::string_view typed,
+// Marks the words that hold `typed` (or are it, when `whole`), and gives how
+// many programmes they are in together (counting a programme once for each of
+// its words).
+std::uint64_t GuideIndex::Data::MarkWordsHolding(std::string_view typed, bool whole,
                                                  std::uint64_t* marks) const {
     const std::string& bytes = words.Bytes();
     const std::vector<std::uint32_t>& starts = words.Starts();
     std::fill(marks, marks + MarkWords(starts.size()), 0);
     std::uint64_t programmes = 0;
+    if (whole) {
+        for (std::uint32_t word = 0; word < starts.size(); ++word) {
+            if (IsWholeWord(words.Word(word), typed)) {
+                Mark(marks, word);
+                programmes += postings[word].count;
+            }
+        }
+        return programmes;
+    }
     std::size_t at = 0;
     while (at < bytes.size()) {
         const void* hit =
@@ -727,12 +763,35 @@ const std::vector<std::uint32_t>& GuideIndex::ByStart() const {
 
 std::string GuideIndex::FoldedTexts(const Guide& guide, std::uint32_t programme) {
     const ProgrammeRecord& record = guide.RecordAt(programme);
-    std::string texts = FoldText(guide.Text(record.title));
+    const std::string_view parts[] = {guide.Text(record.title), guide.Text(record.subTitle),
+                                      guide.Text(record.description)};
+    std::string texts = FoldText(parts[0]);
     texts += '\n';
-    texts += FoldText(guide.Text(record.subTitle));
+    texts += FoldText(parts[1]);
     texts += '\n';
-    texts += FoldText(guide.Text(record.description));
+    texts += FoldText(parts[2]);
+    for (const std::string_view part : parts) {
+        ForEachWord(part, [&texts](std::string_view word) {
+            if (const std::string latin = LatinForm(word); !latin.empty()) {
+                texts += '\n';
+                texts += FoldText(latin);
+            }
+        });
+    }
     return texts;
+}
+
+bool GuideIndex::Holds(std::string_view foldedTexts, std::string_view typed) {
+    const std::vector<GuideSearch::Word> words = GuideSearch::WordsTyped(typed);
+    return std::all_of(words.begin(), words.end(), [foldedTexts](const GuideSearch::Word& word) {
+        if (!word.whole) {
+            return foldedTexts.find(word.text) != std::string_view::npos;
+        }
+        bool found = false;
+        ForEachWord(foldedTexts,
+                    [&](std::string_view held) { found = found || IsWholeWord(held, word.text); });
+        return found;
+    });
 }
 
 local_days GuideIndex::DayOf(std::uint32_t programme) const {
@@ -783,13 +842,16 @@ std::size_t GuideIndex::BytesHeld() const {
 namespace {
 
 // Whether the new words find no more than the last ones did: each last word
-// lies inside the new word in its place, and any new words come after.
-bool Narrows(const std::vector<std::string>& last, const std::vector<std::string>& now) {
+// lies inside the new word in its place (or is it, for a whole word), and
+// any new words come after.
+bool Narrows(const std::vector<GuideSearch::Word>& last,
+             const std::vector<GuideSearch::Word>& now) {
     if (now.size() < last.size()) {
         return false;
     }
     for (std::size_t at = 0; at < last.size(); ++at) {
-        if (now[at].find(last[at]) == std::string::npos) {
+        if (last[at].whole ? now[at] != last[at]
+                           : now[at].text.find(last[at].text) == std::string::npos) {
             return false;
         }
     }
@@ -801,40 +863,73 @@ constexpr std::size_t kInNumberOrderFrom = 1024;
 
 }  // namespace
 
+std::vector<GuideSearch::Word> GuideSearch::WordsTyped(std::string_view typed) {
+    const std::string folded = FoldText(typed);
+    std::vector<Word> words;
+    ForEachWord(folded, [&](std::string_view word) {
+        // Finished when anything follows it: only spaces can.
+        const bool finished = word.data() + word.size() < folded.data() + folded.size();
+        words.push_back(Word{std::string(word), finished && IsOneLetter(word)});
+    });
+    return words;
+}
+
 const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const GuideIndex& index,
                                                     const GuideQuery& query) {
     const GuideIndex::Data& data = *index.data_;
     const std::int64_t now = query.now.time_since_epoch().count();
-    std::vector<std::string> words = WordsOf(FoldText(query.words));
+    std::vector<Word> words = WordsTyped(query.words);
     const auto ended = [&data, now](std::uint32_t programme) {
         return data.ends[programme] <= now;
     };
+    std::vector<std::size_t> channels;
+    if (query.channel) {
+        channels.push_back(*query.channel);
+        for (const std::size_t more : query.moreChannels) {
+            if (std::find(channels.begin(), channels.end(), more) == channels.end()) {
+                channels.push_back(more);
+            }
+        }
+    }
 
-    std::vector<std::string_view> sought;
-    if (remembered_ && stamp_ == data.stamp && channel_ == query.channel && day_ == query.day &&
+    std::vector<const Word*> sought;
+    if (remembered_ && stamp_ == data.stamp && channels_ == channels && day_ == query.day &&
         query.now >= now_ && Narrows(words_, words)) {
         if (query.now > now_) {
             std::erase_if(answer_, ended);
         }
         // Every programme of the last answer holds each of the last words.
-        for (const std::string& word : words) {
+        for (const Word& word : words) {
             if (std::find(words_.begin(), words_.end(), word) == words_.end()) {
-                sought.push_back(word);
+                sought.push_back(&word);
             }
         }
     } else {
         answer_.clear();
-        if (query.channel) {
-            if (*query.channel < guide.Channels().size()) {
+        if (!channels.empty()) {
+            for (const std::size_t channel : channels) {
+                if (channel >= guide.Channels().size()) {
+                    continue;
+                }
                 // The channel's list is by start, then by number, as ByStart
                 // is among one channel's programmes.
-                for (const std::uint32_t programme : guide.ProgrammesOf(*query.channel)) {
+                for (const std::uint32_t programme : guide.ProgrammesOf(channel)) {
                     if (programme < data.indexed && !ended(programme) &&
                         (!query.day ||
                          data.days[programme] == query.day->time_since_epoch().count())) {
                         answer_.push_back(programme);
                     }
                 }
+            }
+            if (channels.size() > 1) {
+                // In ByStart's order: by start, then channel, then number.
+                std::sort(answer_.begin(), answer_.end(),
+                          [&guide](std::uint32_t a, std::uint32_t b) {
+                              const ProgrammeRecord& recordA = guide.RecordAt(a);
+                              const ProgrammeRecord& recordB = guide.RecordAt(b);
+                              return std::tie(recordA.start, recordA.channel, a) <
+                                     std::tie(recordB.start, recordB.channel, b);
+                          });
             }
         } else {
             std::size_t from = 0;
@@ -886,8 +981,8 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
                 }
             }
         }
-        for (const std::string& word : words) {
-            sought.push_back(word);
+        for (const Word& word : words) {
+            sought.push_back(&word);
         }
     }
 
@@ -897,7 +992,8 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
         wordMarks_.resize(stride * sought.size());
         std::vector<std::pair<std::uint64_t, std::size_t>> order;
         for (std::size_t at = 0; at < sought.size(); ++at) {
-            order.emplace_back(data.MarkWordsHolding(sought[at], wordMarks_.data() + at * stride),
+            order.emplace_back(data.MarkWordsHolding(sought[at]->text, sought[at]->whole,
+                                                     wordMarks_.data() + at * stride),
                                at);
         }
         std::sort(order.begin(), order.end());
@@ -955,7 +1051,7 @@ const std::vector<std::uint32_t>& GuideSearch::Find(const Guide& guide, const Gu
     remembered_ = true;
     stamp_ = data.stamp;
     words_ = std::move(words);
-    channel_ = query.channel;
+    channels_ = std::move(channels);
     day_ = query.day;
     now_ = query.now;
     return answer_;

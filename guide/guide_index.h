@@ -38,10 +38,13 @@ class GuideIndex {
     // number.
     const std::vector<std::uint32_t>& ByStart() const;
     // The programme's title, sub-title and description with case and accents
-    // folded away (FoldText), one after another, split by '\n': what a search
-    // looks for its words in. Folded when asked: the index keeps the words,
-    // not the texts.
+    // folded away (FoldText), one after another, split by '\n', and after
+    // them the Latin form (LatinForm) of each of their words in another
+    // script, folded too: what a search looks for its words in. Folded when
+    // asked: the index keeps the words, not the texts.
     static std::string FoldedTexts(const Guide& guide, std::uint32_t programme);
+    // Whether folded texts hold every word typed, as a search finds them.
+    static bool Holds(std::string_view foldedTexts, std::string_view typed);
     // The local day on which the programme starts.
     std::chrono::local_days DayOf(std::uint32_t programme) const;
     // The local days from `now`'s day to the day of the last start, each once.
@@ -66,11 +69,18 @@ class GuideIndex {
 // What the window's search asks for.
 struct GuideQuery {
     // Typed text: words in any order, each to be found in the title, the
-    // sub-title or the description, case and accents ignored.
+    // sub-title or the description, case and accents ignored, inside a word
+    // of them. A word of one letter that is finished (a space follows it) is
+    // found as a word of its own ("o" in "o auto da compadecida", "2" in "2
+    // filhos"), punctuation around it aside: inside words, one letter would
+    // find nearly everything.
     std::string words;
     std::optional<std::size_t> channel;          // a guide channel, or every channel
     std::optional<std::chrono::local_days> day;  // a local day, or every day
     Instant now;                                 // what has ended by then is left out
+    // More guide channels shown as one with `channel` (the user's one
+    // channel that a guide gives twice, or the user's channels all).
+    std::vector<std::size_t> moreChannels = {};
 };
 
 // Searches an index, remembering the last answer: a query that narrows the
@@ -88,13 +98,21 @@ class GuideSearch {
     // Forgets the last answer (a new guide).
     void Forget();
 
+    // A word as the search looks for it: inside words, or as a word.
+    struct Word {
+        std::string text;
+        bool whole = false;
+        friend bool operator==(const Word&, const Word&) = default;
+    };
+    static std::vector<Word> WordsTyped(std::string_view typed);
+
   private:
     std::vector<std::uint32_t> answer_;
     // What the answer was found for.
     bool remembered_ = false;
     std::uint64_t stamp_ = 0;
-    std::vector<std::string> words_;
-    std::optional<std::size_t> channel_;
+    std::vector<Word> words_;
+    std::vector<std::size_t> channels_;
     std::optional<std::chrono::local_days> day_;
     Instant now_;
     // Room for the search's marks: one bit a word of the index, one bit a

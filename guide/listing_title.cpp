@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <mutex>
@@ -70,9 +71,8 @@ bool IsDangling(char byte) {
     return std::string_view(" -:,;/\x96\x97").find(byte) != std::string_view::npos;
 }
 
-}  // namespace
-
-std::string ListingTitle(std::string_view utf8Title) {
+// The text in the characters a listing keeps, whole: Windows-1252.
+std::string KeptText(std::string_view utf8Title) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString title = icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8Title.data(), static_cast<int32_t>(utf8Title.size())));
@@ -112,6 +112,13 @@ std::string ListingTitle(std::string_view utf8Title) {
     while (!kept.empty() && kept.back() == ' ') {
         kept.pop_back();
     }
+    return kept;
+}
+
+}  // namespace
+
+std::string ListingTitle(std::string_view utf8Title) {
+    std::string kept = KeptText(utf8Title);
     if (kept.size() <= kListingTitleLength) {
         return kept;
     }
@@ -127,6 +134,22 @@ std::string ListingTitle(std::string_view utf8Title) {
         shortened.pop_back();
     }
     return shortened.empty() ? kept.substr(0, kListingTitleLength) : shortened;
+}
+
+std::string LatinForm(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    bool foreign = false;
+    for (int32_t at = 0; at < length && !foreign;) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes, at, length, codePoint);
+        foreign = codePoint >= 0 && !ListingByte(codePoint);
+    }
+    return foreign ? win1252::ToUtf8(KeptText(utf8)) : std::string();
 }
 
 }  // namespace rolmena::guide

@@ -17,4 +17,10 @@ inline constexpr std::size_t kListingTitleLength = 40;
 // space; a longer title is cut after the last whole word that fits.
 std::string ListingTitle(std::string_view utf8Title);
 
+// A text holding characters the listing cannot keep ("Παρουσιάστε"), in the
+// letters ListingTitle gives them ("Parousiaste"), whole and in UTF-8: what
+// a row shows of it, for the search to find. Empty when the listing keeps
+// every character of the text as it is.
+std::string LatinForm(std::string_view utf8);
+
 }  // namespace rolmena::guide

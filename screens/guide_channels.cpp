@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <set>
 
 #include "caldav/program_settings.h"
@@ -80,7 +81,55 @@ GuideChannels::GuideChannels(Dialogs& dialogs, SharedCatalogue& catalogue, QObje
 void GuideChannels::CatalogueChanged() {
     matcher_.reset();
     known_.clear();
+    contested_.reset();
     emit Changed();
+}
+
+void GuideChannels::ForgetMatches() {
+    known_.clear();
+    seen_.clear();
+    contested_.reset();
+}
+
+void GuideChannels::SeeGuide(std::span<const guide::Channel> channels) const {
+    // A guide's channels only grow while it is read; another guide comes
+    // after ForgetMatches.
+    if (channels.size() == seen_.size() &&
+        (channels.empty() || channels.back().id == seen_.back().id)) {
+        return;
+    }
+    seen_.assign(channels.begin(), channels.end());
+    known_.clear();
+    contested_.reset();
+}
+
+const guide::CatalogueMatcher& GuideChannels::Matcher() const {
+    if (!matcher_) {
+        matcher_.emplace(catalogue_.Catalogue().Items().Items());
+    }
+    return *matcher_;
+}
+
+const std::set<int>& GuideChannels::Contested() const {
+    if (!contested_) {
+        const SortedTextList& items = catalogue_.Catalogue().Items();
+        std::set<int> once;
+        contested_.emplace();
+        for (const guide::Channel& channel : seen_) {
+            // The user's answer is the user's: it takes nothing from others.
+            const auto answer = answers_.constFind(SettingsKey(channel.id));
+            if (answer != answers_.constEnd() && *answer > 0 && FindChannel(items, *answer)) {
+                continue;
+            }
+            if (const std::optional<std::size_t> row = Matcher().Match(channel)) {
+                const int number = ChannelNumber(items[*row]);
+                if (!once.insert(number).second) {
+                    contested_->insert(number);
+                }
+            }
+        }
+    }
+    return *contested_;
 }
 
 std::optional<int> GuideChannels::Known(const guide::Channel& channel) const {
@@ -94,11 +143,9 @@ std::optional<int> GuideChannels::Known(const guide::Channel& channel) const {
     // An answer naming a channel the catalogue has lost since is asked again.
     if (answer != answers_.constEnd() && *answer > 0 && FindChannel(items, *answer)) {
         number = *answer;
-    } else {
-        if (!matcher_) {
-            matcher_.emplace(items.Items());
-        }
-        if (const std::optional<std::size_t> row = matcher_->Match(channel)) {
+    } else if (const std::optional<std::size_t> row = Matcher().Match(channel)) {
+        // Two channels of the guide would be one: the user says which.
+        if (!Contested().contains(ChannelNumber(items[*row]))) {
             number = ChannelNumber(items[*row]);
         }
     }
@@ -129,8 +176,8 @@ std::optional<int> GuideChannels::Resolve(const guide::Channel& channel) {
         rows.push_back(AddChoiceText(*newItem));
     }
     const std::size_t firstChannelRow = rows.size();
-    for (std::size_t at = 0; at < catalogue_.ChannelCount(); ++at) {
-        rows.push_back(FromWindows1252(catalogue_.Channel(at)).toStdString());
+    for (CatalogueChoice& choice : CatalogueChoices()) {
+        rows.push_back(std::move(choice.item));
     }
     const std::optional<std::size_t> chosen =
         dialogs_.ChooseFromList(QuestionText(channel), "Guia de programação", rows, 0);
@@ -197,12 +244,60 @@ QString GuideChannels::DisplayName(const guide::Channel& channel,
 }
 
 void GuideChannels::Remember(const guide::Channel& channel, int number) {
-    const QString key = SettingsKey(channel.id);
+    Answer(channel.id, number);
+}
+
+std::vector<GuideChannels::KeptAnswer> GuideChannels::Answers() const {
+    std::vector<KeptAnswer> answers;
+    for (auto answer = answers_.constBegin(); answer != answers_.constEnd(); ++answer) {
+        answers.push_back(
+            {QUrl::fromPercentEncoding(answer.key().toLatin1()).toStdString(), answer.value()});
+    }
+    std::sort(answers.begin(), answers.end(), [](const KeptAnswer& a, const KeptAnswer& b) {
+        return a.channelId < b.channelId;
+    });
+    return answers;
+}
+
+void GuideChannels::Answer(const std::string& channelId, int number) {
+    const QString key = SettingsKey(channelId);
     answers_.insert(key, number);
-    known_.remove(key);
+    // An answered channel takes its entry from no other.
+    known_.clear();
+    contested_.reset();
     QSettings settings = caldav::ProgramSettings();
     settings.beginGroup(kAnswersGroup);
     settings.setValue(key, number);
+    settings.endGroup();
+    settings.sync();
+    emit Changed();
+}
+
+std::vector<GuideChannels::CatalogueChoice> GuideChannels::CatalogueChoices() const {
+    std::vector<CatalogueChoice> choices;
+    for (std::size_t at = 0; at < catalogue_.ChannelCount(); ++at) {
+        const std::string& item = catalogue_.Channel(at);
+        choices.push_back({FromWindows1252(item).toStdString(), ChannelNumber(item)});
+    }
+    return choices;
+}
+
+std::optional<std::string> GuideChannels::CatalogueItem(int number) const {
+    const SortedTextList& items = catalogue_.Catalogue().Items();
+    if (const std::optional<std::size_t> row = FindChannel(items, number); row && number > 0) {
+        return FromWindows1252(items[*row]).toStdString();
+    }
+    return std::nullopt;
+}
+
+void GuideChannels::Forget(const std::string& channelId) {
+    const QString key = SettingsKey(channelId);
+    answers_.remove(key);
+    known_.clear();
+    contested_.reset();
+    QSettings settings = caldav::ProgramSettings();
+    settings.beginGroup(kAnswersGroup);
+    settings.remove(key);
     settings.endGroup();
     settings.sync();
     emit Changed();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ class SharedCatalogue;
 
 // Which channel of the catalogue a guide's channel is. The user's answer,
 // once given, is kept in the program's settings by the guide's channel id and
-// never asked again; failing one, the channel is matched by the number and
-// the names the guide gives it; failing that, the user is asked once: the
+// never asked again (the guide window's "Canais do guia..." shows, changes
+// and forgets the answers); failing one, the channel is matched by the number
+// and the whole name the guide gives it, when no other channel of the guide
+// would take the same entry so; failing that, the user is asked once: the
 // catalogue entry it is, or a new one, "NNN - Name", added to the catalogue.
 class GuideChannels : public QObject {
     Q_OBJECT
@@ -51,7 +54,33 @@ class GuideChannels : public QObject {
     QString DisplayName(const guide::Channel& channel, std::optional<int> known) const;
 
     // The guide changed: its channels may give other numbers and names.
-    void ForgetMatches() { known_.clear(); }
+    void ForgetMatches();
+    // The channels of the guide shown, so that an entry two of them would
+    // take by their numbers or names is taken by neither. Cheap when they are
+    // the ones seen last.
+    void SeeGuide(std::span<const guide::Channel> channels) const;
+
+    // The answers kept: the guide's channel id and the number of the
+    // catalogue channel it is, by id.
+    struct KeptAnswer {
+        std::string channelId;
+        int number = 0;
+    };
+    std::vector<KeptAnswer> Answers() const;
+    // Keeps an answer, in place of any the channel had.
+    void Answer(const std::string& channelId, int number);
+    // Forgets the answer: the channel is matched, or asked about, again.
+    void Forget(const std::string& channelId);
+
+    // The catalogue's channels as the questions offer them ("013 - Rede
+    // Globo", UTF-8), with their numbers.
+    struct CatalogueChoice {
+        std::string item;
+        int number = 0;
+    };
+    std::vector<CatalogueChoice> CatalogueChoices() const;
+    // The catalogue's channel of that number (UTF-8), if it has one.
+    std::optional<std::string> CatalogueItem(int number) const;
 
     // The question's texts.
     static std::string QuestionText(const guide::Channel& channel);
@@ -65,6 +94,10 @@ class GuideChannels : public QObject {
   private:
     void Remember(const guide::Channel& channel, int number);
     void CatalogueChanged();
+    const guide::CatalogueMatcher& Matcher() const;
+    // The catalogue numbers that two or more channels of the guide seen,
+    // unanswered, take by their numbers or names.
+    const std::set<int>& Contested() const;
 
     Dialogs& dialogs_;
     SharedCatalogue& catalogue_;
@@ -74,6 +107,8 @@ class GuideChannels : public QObject {
     // and what it and the answers gave each channel id since.
     mutable std::optional<guide::CatalogueMatcher> matcher_;
     mutable QHash<QString, std::optional<int>> known_;
+    mutable std::vector<guide::Channel> seen_;
+    mutable std::optional<std::set<int>> contested_;
 };
 
 // The guide's name of a channel as the catalogue can keep it (Windows-1252,

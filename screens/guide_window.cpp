@@ -1,6 +1,10 @@
 #include "screens/guide_window.h"
 
 #include <QAccessible>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QSettings>
+#include <QStringListModel>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,12 +21,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "caldav/program_settings.h"
 #include "core/calendar.h"
+#include "core/win1252.h"
 #include "guide/listing_title.h"
 #include "guide/text_fold.h"
 #include "guide_feed/guide_feed.h"
 #include "screens/agenda.h"
 #include "screens/guide_channels.h"
+#include "screens/guide_channels_box.h"
 #include "screens/look.h"
 #include "screens/program_icon.h"
 #include "screens/qt_text.h"
@@ -37,6 +44,10 @@ namespace {
 constexpr qsizetype kRowsKept = 4000;
 // The channel's column in a row, in characters.
 constexpr int kChannelWidth = 18;
+// The letters the channel and day filters are sized by.
+constexpr int kFilterLength = 12;
+
+const QString kOnlyMyChannelsKey = QStringLiteral("guide/onlyMyChannels");
 
 const std::array<const char*, 7> kWeekdays = {"domingo",      "segunda-feira", "terça-feira",
                                               "quarta-feira", "quinta-feira",  "sexta-feira",
@@ -63,6 +74,24 @@ DateTime WallClock(guide::Instant instant, const Clock& clock) {
     return FromLocalMinute(ToWallClock(instant, clock.Zone()));
 }
 
+// Numbers as a Brazilian reads them ("234.740"), whatever the system's
+// locale.
+QString PortugueseNumber(int value) {
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(value);
+}
+
+// Whether the programme has started by the clock's minute: the listing takes
+// no time of the minute it is or before.
+bool HasStarted(guide::Instant start, const Clock& clock) {
+    return start < std::chrono::floor<std::chrono::minutes>(clock.NowUtc()) +
+                       std::chrono::minutes(1);
+}
+
+Message AlreadyListedMessage() {
+    return {"Este programa já está na sua listagem.", Buttons::Ok, Icon::None,
+            "Guia de programação"};
+}
+
 Message HelpMessage() {
     return {"Procurar: escreva palavras do título, do subtítulo ou da descrição, em qualquer "
             "ordem; maiúsculas e acentos não contam.\r"
@@ -80,6 +109,154 @@ Message HelpMessage() {
 
 // ---------------------------------------------------------------------------
 
+QString ProgrammeDetails(const DetailedProgramme& programme, const QString& when,
+                         const QString& note) {
+    const auto text = [](std::string_view utf8) { return FromUtf8(utf8).toHtmlEscaped(); };
+    // The title stands apart, larger; what the guide tells follows it.
+    QString html = QStringLiteral("<p style=\"font-size:large\"><b>") + text(programme.title) +
+                   QStringLiteral("</b></p><p>");
+    QStringList lines;
+    if (!programme.subTitle.empty()) {
+        lines.append(text(programme.subTitle));
+    }
+    lines.append(when.toHtmlEscaped());
+    if (!note.isEmpty()) {
+        lines.append(note.toHtmlEscaped());
+    }
+    QStringList marks;
+    if (programme.premiere) {
+        marks.append(QStringLiteral("Estreia"));
+    }
+    if (programme.isNew) {
+        marks.append(QStringLiteral("Inédito"));
+    }
+    if (programme.previouslyShown) {
+        marks.append(QStringLiteral("Reprise"));
+    }
+    if (!marks.isEmpty()) {
+        lines.append(marks.join(QStringLiteral(", ")));
+    }
+    const std::string_view episode =
+        !programme.episodeOnScreen.empty() ? programme.episodeOnScreen : programme.episode;
+    if (!episode.empty()) {
+        lines.append(QStringLiteral("Episódio: ") + text(episode));
+    }
+    // A date as the file gives it starts with the year: "2019", "20190315".
+    if (programme.date.size() >= 4 &&
+        std::all_of(programme.date.begin(), programme.date.begin() + 4,
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        lines.append(QStringLiteral("Ano: ") + text(programme.date.substr(0, 4)));
+    }
+    if (programme.length && programme.length->count() > 0) {
+        const auto hours = programme.length->count() / 60;
+        const auto minutes = programme.length->count() % 60;
+        QString length = QStringLiteral("Duração: ");
+        if (hours > 0) {
+            length += QString::number(hours) + QStringLiteral(" h");
+        }
+        if (minutes > 0) {
+            length += (hours > 0 ? QStringLiteral(" ") : QString()) + QString::number(minutes) +
+                      QStringLiteral(" min");
+        }
+        lines.append(length);
+    }
+    QStringList ratings;
+    for (const auto& rating : programme.ratings) {
+        ratings.append(rating.system.empty()
+                           ? text(rating.value)
+                           : text(rating.system) + QLatin1Char(' ') + text(rating.value));
+    }
+    if (!ratings.isEmpty()) {
+        lines.append(QStringLiteral("Classificação: ") + ratings.join(QStringLiteral(", ")));
+    }
+    QStringList stars;
+    for (const std::string_view star : programme.starRatings) {
+        stars.append(text(star));
+    }
+    if (!stars.isEmpty()) {
+        lines.append(QStringLiteral("Avaliação: ") + stars.join(QStringLiteral(", ")));
+    }
+    QStringList categories;
+    for (const std::string_view category : programme.categories) {
+        categories.append(text(category));
+    }
+    if (!categories.isEmpty()) {
+        lines.append(QStringLiteral("Categorias: ") + categories.join(QStringLiteral(", ")));
+    }
+    // The credits by role, in the order XMLTV gives the roles; a role it
+    // does not name keeps the file's word.
+    static const std::pair<std::string_view, const char*> kRoles[] = {
+        {"director", "Direção"},     {"actor", "Elenco"},          {"writer", "Roteiro"},
+        {"adapter", "Adaptação"},    {"producer", "Produção"},     {"composer", "Música"},
+        {"editor", "Edição"},        {"presenter", "Apresentação"}, {"commentator", "Comentários"},
+        {"guest", "Convidados"}};
+    std::vector<std::pair<QString, QStringList>> credits;
+    for (const auto& [role, heading] : kRoles) {
+        credits.emplace_back(QString::fromUtf8(heading), QStringList());
+        for (const auto& credit : programme.credits) {
+            if (credit.role == role) {
+                credits.back().second.append(text(credit.name));
+            }
+        }
+    }
+    for (const auto& credit : programme.credits) {
+        if (std::none_of(std::begin(kRoles), std::end(kRoles),
+                         [&](const auto& known) { return known.first == credit.role; })) {
+            const QString role = text(credit.role);
+            auto other = std::find_if(credits.begin(), credits.end(),
+                                      [&](const auto& kept) { return kept.first == role; });
+            if (other == credits.end()) {
+                credits.emplace_back(role, QStringList());
+                other = credits.end() - 1;
+            }
+            other->second.append(text(credit.name));
+        }
+    }
+    for (const auto& [heading, names] : credits) {
+        if (!names.isEmpty()) {
+            lines.append(heading + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+        }
+    }
+    html += lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+    if (!programme.description.empty()) {
+        html += QStringLiteral("<p>") + text(programme.description) + QStringLiteral("</p>");
+    }
+    return html;
+}
+
+// ---------------------------------------------------------------------------
+
+const guide::ProgrammeRecord* FindRecord(const guide::Guide& guide, std::uint32_t programme) {
+    return programme < guide.ProgrammeCount() ? &guide.RecordAt(programme) : nullptr;
+}
+
+std::optional<ProgrammeIdentity> IdentityOf(const guide::Guide& guide, std::uint32_t programme) {
+    const guide::ProgrammeRecord* record = FindRecord(guide, programme);
+    if (record == nullptr) {
+        return std::nullopt;
+    }
+    return ProgrammeIdentity{guide.Channels()[record->channel].id, record->start,
+                             std::string(guide.Text(record->title))};
+}
+
+std::optional<std::uint32_t> FindAgain(const guide::Guide& guide,
+                                       const ProgrammeIdentity& identity) {
+    const std::optional<std::size_t> channel = guide.FindChannel(identity.channelId);
+    if (!channel) {
+        return std::nullopt;
+    }
+    const std::span<const std::uint32_t> list = guide.ProgrammesOf(*channel);
+    auto at = std::partition_point(list.begin(), list.end(), [&](std::uint32_t programme) {
+        return guide.RecordAt(programme).start < identity.start;
+    });
+    for (; at != list.end() && guide.RecordAt(*at).start == identity.start; ++at) {
+        if (guide.Text(guide.RecordAt(*at).title) == identity.title) {
+            return *at;
+        }
+    }
+    return std::nullopt;
+}
+
 GuideRows::GuideRows(const GuideFeed& feed, const GuideChannels& channels, const Clock& clock,
                      QObject* parent)
     : QAbstractListModel(parent), feed_(feed), channels_(channels), clock_(clock) {}
@@ -88,18 +265,31 @@ int GuideRows::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(programmes_.size());
 }
 
-void GuideRows::SetRows(std::vector<std::uint32_t> programmes) {
+void GuideRows::SetRows(std::vector<std::uint32_t> programmes, std::uint64_t generation) {
     beginResetModel();
     programmes_ = std::move(programmes);
+    if (generation != generation_) {
+        channelTexts_.clear();
+    }
+    generation_ = generation;
     shown_.clear();
     endResetModel();
 }
 
-std::optional<std::uint32_t> GuideRows::ProgrammeAt(int row) const {
+std::optional<std::uint32_t> GuideRows::ProgrammeIn(const GuideFeed::View& view, int row) const {
     if (row < 0 || std::size_t(row) >= programmes_.size()) {
         return std::nullopt;
     }
-    return programmes_[std::size_t(row)];
+    const std::uint32_t programme = programmes_[std::size_t(row)];
+    if (view.Generation() == generation_) {
+        return FindRecord(view.Guide(), programme) ? std::optional(programme) : std::nullopt;
+    }
+    // Another guide: what the row showed, found again there.
+    const auto shown = shown_.constFind(programme);
+    if (shown == shown_.constEnd()) {
+        return std::nullopt;
+    }
+    return FindAgain(view.Guide(), shown->identity);
 }
 
 int GuideRows::RowOf(std::uint32_t programme) const {
@@ -110,7 +300,7 @@ int GuideRows::RowOf(std::uint32_t programme) const {
 void GuideRows::SetListing(const Listing& listing) {
     listed_.clear();
     for (const std::string& key : listing.Keys().Items()) {
-        listed_.insert(QByteArray::fromStdString(key.substr(0, KeyColumn::kYear)));
+        listed_.insert(QByteArray::fromStdString(win1252::ToUpper(key.substr(0, KeyColumn::kYear))));
     }
     shown_.clear();
     if (!programmes_.empty()) {
@@ -118,47 +308,88 @@ void GuideRows::SetListing(const Listing& listing) {
     }
 }
 
+bool GuideRows::Listed(const std::string& key) const {
+    return listed_.contains(QByteArray::fromStdString(win1252::ToUpper(key)));
+}
+
 void GuideRows::ChannelsChanged() {
-    channelNames_.clear();
+    channelTexts_.clear();
     shown_.clear();
     if (!programmes_.empty()) {
         emit dataChanged(index(0), index(int(programmes_.size()) - 1));
     }
 }
 
-GuideRows::AsEntry GuideRows::EntryOf(const guide::Guide& guide, std::uint32_t programme,
+GuideRows::AsEntry GuideRows::EntryOf(const guide::Guide& guide,
+                                      const guide::ProgrammeRecord& record,
                                       const GuideChannels& channels, const Clock& clock) {
-    const guide::ProgrammeRecord& record = guide.RecordAt(programme);
     return {.start = ToWallClock(guide::Instant(std::chrono::seconds(record.start)), clock.Zone()),
             .channel = channels.Known(guide.Channels()[record.channel]),
             .programme = guide::ListingTitle(guide.Text(record.title))};
 }
 
-QString GuideRows::ChannelName(const guide::Guide& guide, std::size_t channel) const {
-    if (channelNames_.size() < guide.Channels().size()) {
-        channelNames_.resize(guide.Channels().size());
+std::optional<std::string> GuideRows::KeyOf(const AsEntry& entry, const DateTime& now) {
+    const DateTime start = FromLocalMinute(entry.start);
+    const int thisYear = int(now.date.year());
+    const int year = int(start.date.year());
+    if (!entry.channel || (year != thisYear && year != thisYear + 1)) {
+        return std::nullopt;
     }
-    std::optional<QString>& name = channelNames_[channel];
-    if (!name) {
-        name = channels_.DisplayName(guide.Channels()[channel]);
-    }
-    return *name;
+    const int month = int(unsigned(start.date.month()));
+    return MakeEntryKey({
+                            .keyMonth = year == thisYear ? month : month + 12,
+                            .day = int(unsigned(start.date.day())),
+                            .hour = start.hour,
+                            .minute = start.minute,
+                            .channel = *entry.channel,
+                            .programme = entry.programme,
+                            .date = start.date,
+                        })
+        .substr(0, KeyColumn::kYear);
 }
 
-const GuideRows::Shown& GuideRows::Row(std::uint32_t programme) const {
+const GuideRows::ChannelTexts& GuideRows::ChannelOf(const guide::Guide& guide,
+                                                    std::size_t channel) const {
+    if (channelTexts_.size() < guide.Channels().size()) {
+        channelTexts_.resize(guide.Channels().size());
+    }
+    std::optional<ChannelTexts>& texts = channelTexts_[channel];
+    if (!texts) {
+        const guide::Channel& shown = guide.Channels()[channel];
+        const std::optional<int> number = channels_.Known(shown);
+        const QString name = channels_.DisplayName(shown, number);
+        // The number stays whole in the column; the name is cut.
+        QString column = number ? QString::number(*number).rightJustified(3, QLatin1Char('0')) +
+                                      QLatin1Char(' ') + name
+                                : name;
+        texts = ChannelTexts{column.left(kChannelWidth).leftJustified(kChannelWidth), name};
+    }
+    return *texts;
+}
+
+const GuideRows::Shown* GuideRows::Row(std::uint32_t programme) const {
     const auto kept = shown_.constFind(programme);
     if (kept != shown_.constEnd()) {
-        return *kept;
+        return &*kept;
+    }
+    const GuideFeed::View view = feed_.Look();
+    if (view.Generation() != generation_) {
+        // The rows are of a guide that is gone; the window lists the new one
+        // in a moment.
+        return nullptr;
+    }
+    const guide::Guide& guide = view.Guide();
+    const guide::ProgrammeRecord* record = FindRecord(guide, programme);
+    if (record == nullptr) {
+        return nullptr;
     }
     if (shown_.size() >= kRowsKept) {
         shown_.clear();
     }
-    const GuideFeed::View view = feed_.Look();
-    const guide::Guide& guide = view.Guide();
-    const AsEntry entry = EntryOf(guide, programme, channels_, clock_);
+    const AsEntry entry = EntryOf(guide, *record, channels_, clock_);
     const DateTime start = FromLocalMinute(entry.start);
     const DateTime now = clock_.Now();
-    const QString channel = ChannelName(guide, guide.RecordAt(programme).channel);
+    const ChannelTexts& channel = ChannelOf(guide, record->channel);
     const QString title = FromWindows1252(entry.programme);
 
     Shown shown;
@@ -166,52 +397,49 @@ const GuideRows::Shown& GuideRows::Row(std::uint32_t programme) const {
     const QString day = FromWindows1252(WeekdayAbbreviation(start.date)) + QLatin1Char(' ') +
                         DayMonth(start.date);
     shown.line = day + QStringLiteral("  ") + ClockTime(start) + QStringLiteral("  ") +
-                 channel.left(kChannelWidth).leftJustified(kChannelWidth) +
-                 QStringLiteral("  ") + title;
+                 channel.column + QStringLiteral("  ") + title;
     // A week on, the weekday alone would name two days.
     const auto daysAhead = (std::chrono::local_days{start.date} -
                             std::chrono::local_days{now.date}).count();
     shown.spoken = (daysAhead >= 7 ? weekday + QLatin1Char(' ') + DayMonth(start.date) : weekday) +
-                   QLatin1Char(' ') + ClockTime(start) + QStringLiteral(", ") + channel +
+                   QLatin1Char(' ') + ClockTime(start) + QStringLiteral(", ") + channel.name +
                    QStringLiteral(", ") + title;
-
-    const int thisYear = int(now.date.year());
-    const int year = int(start.date.year());
-    if (entry.channel && (year == thisYear || year == thisYear + 1)) {
-        const int month = int(unsigned(start.date.month()));
-        const std::string key = MakeEntryKey({
-            .keyMonth = year == thisYear ? month : month + 12,
-            .day = int(unsigned(start.date.day())),
-            .hour = start.hour,
-            .minute = start.minute,
-            .channel = *entry.channel,
-            .programme = entry.programme,
-            .date = start.date,
-        });
-        shown.listed = listed_.contains(QByteArray::fromStdString(key.substr(0, KeyColumn::kYear)));
+    if (const std::optional<std::string> key = KeyOf(entry, now)) {
+        shown.listed = Listed(*key);
     }
-    return *shown_.insert(programme, shown);
+    shown.identity = {guide.Channels()[record->channel].id, record->start,
+                      std::string(guide.Text(record->title))};
+    return &*shown_.insert(programme, std::move(shown));
 }
 
 QVariant GuideRows::data(const QModelIndex& index, int role) const {
-    const std::optional<std::uint32_t> programme = ProgrammeAt(index.row());
-    if (!programme) {
+    if (index.row() < 0 || std::size_t(index.row()) >= programmes_.size()) {
+        return {};
+    }
+    const std::uint32_t programme = programmes_[std::size_t(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+        case Qt::FontRole:
+            break;
+        default:
+            return {};
+    }
+    const Shown* shown = Row(programme);
+    if (shown == nullptr) {
         return {};
     }
     switch (role) {
         case Qt::DisplayRole:
-            return Row(*programme).line;
+            return shown->line;
         case Qt::AccessibleTextRole:
-            return Row(*programme).spoken + (Row(*programme).listed
-                                                 ? QStringLiteral(", já na listagem")
-                                                 : QString());
-        case Qt::FontRole: {
+            return shown->spoken +
+                   (shown->listed ? QStringLiteral(", já na listagem") : QString());
+        default: {
             QFont font = ListFont();
-            font.setBold(Row(*programme).listed);
+            font.setBold(shown->listed);
             return font;
         }
-        default:
-            return {};
     }
 }
 
@@ -223,7 +451,8 @@ GuideWindow::GuideWindow(const Services& services, GuideFeed& feed, GuideChannel
       services_(services),
       feed_(feed),
       channels_(channels),
-      agenda_(agenda) {
+      agenda_(agenda),
+      today_(services.clock.Now().date) {
     setObjectName(QStringLiteral("Guia"));
     setWindowTitle(QStringLiteral("TV por assinatura - Guia de programação"));
     setWindowIcon(ProgramIcon());
@@ -245,13 +474,17 @@ GuideWindow::GuideWindow(const Services& services, GuideFeed& feed, GuideChannel
         FillDayFilter();
         Search();
     });
+    minute_ = new QTimer(this);
+    minute_->setObjectName(QStringLiteral("Relogio"));
+    minute_->setSingleShot(true);
+    minute_->setTimerType(Qt::CoarseTimer);
+    connect(minute_, &QTimer::timeout, this, &GuideWindow::ClockMoved);
     connect(&feed_, &GuideFeed::PartRead, this, &GuideWindow::GuideGrew);
     connect(&feed_, &GuideFeed::GuideReplaced, this, &GuideWindow::GuideReplaced);
     connect(&feed_, &GuideFeed::StateChanged, this, &GuideWindow::FollowFeed);
     connect(&channels_, &GuideChannels::Changed, this, [this] {
         rows_->ChannelsChanged();
-        channelsListed_ = 0;
-        FillChannelFilter();
+        FillChannelFilter(true);
         ShowDetails();
     });
     connect(&agenda_, &Agenda::ListingChanged, this, &GuideWindow::ListingChanged);
@@ -261,6 +494,7 @@ GuideWindow::GuideWindow(const Services& services, GuideFeed& feed, GuideChannel
     FillDayFilter();
     Search();
     feed_.Refresh();
+    WaitForNextMinute();
     searchBox_->setFocus();
 }
 
@@ -288,7 +522,9 @@ void GuideWindow::BuildControls() {
     QLabel* guideHeading =
         heading(QStringLiteral("Cabecalho"), QStringLiteral("Guia de programação"));
 
-    QLabel* searchHeading = heading(QStringLiteral("Label1"), QStringLiteral("Procurar"));
+    // Each heading's letter takes the focus to its control; no two letters
+    // of the window are the same (the menu has A).
+    QLabel* searchHeading = heading(QStringLiteral("Label1"), QStringLiteral("&Procurar"));
     searchBox_ = new QLineEdit(form);
     searchBox_->setObjectName(QStringLiteral("Procurar"));
     searchBox_->setFont(ListFont());
@@ -300,26 +536,52 @@ void GuideWindow::BuildControls() {
     SetTextColour(searchBox_, Bgr(kBlue));
     searchHeading->setBuddy(searchBox_);
 
-    QLabel* channelHeading = heading(QStringLiteral("Label2"), QStringLiteral("Canal"));
+    QLabel* channelHeading = heading(QStringLiteral("Label2"), QStringLiteral("&Canal"));
     channelFilter_ = new QComboBox(form);
     channelFilter_->setObjectName(QStringLiteral("Canais"));
     channelFilter_->setFont(DialogFont());
     channelFilter_->setAccessibleName(QStringLiteral("Canal"));
-    channelFilter_->setMinimumContentsLength(kChannelWidth);
-    // Sized by that length, not by measuring every channel of a large guide.
+    channelFilter_->setAccessibleDescription(
+        QStringLiteral("Escreva parte do nome ou do número para achar um canal"));
+    // Typed letters find a channel by any part of its name: the box's own
+    // search goes by the first letters alone, and a guide has hundreds.
+    channelFilter_->setEditable(true);
+    channelFilter_->setInsertPolicy(QComboBox::NoInsert);
+    channelsFound_ = new QStringListModel(this);
+    channelFinder_ = new QCompleter(channelsFound_, this);
+    channelFinder_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    channelFinder_->setCaseSensitivity(Qt::CaseInsensitive);
+    channelFinder_->setMaxVisibleItems(12);
+    channelFilter_->setCompleter(channelFinder_);
+    channelFinder_->popup()->setObjectName(QStringLiteral("CanaisAchados"));
+    channelFinder_->popup()->setFont(DialogFont());
+    // Sized by a few letters, not by measuring every channel of a large
+    // guide: the search box comes first.
+    channelFilter_->setMinimumContentsLength(kFilterLength);
     channelFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     channelHeading->setBuddy(channelFilter_);
+    onlyMine_ = new QCheckBox(QStringLiteral("Só os canais do &meu catálogo"), form);
+    onlyMine_->setObjectName(QStringLiteral("SoMeusCanais"));
+    onlyMine_->setFont(DialogFont());
+    onlyMine_->setAccessibleName(QStringLiteral("Só os canais do meu catálogo"));
+    onlyMine_->setChecked(
+        caldav::ProgramSettings().value(kOnlyMyChannelsKey, false).toBool());
 
-    QLabel* dayHeading = heading(QStringLiteral("Label3"), QStringLiteral("Dia"));
+    answers_ = AddButton(form, QStringLiteral("CanaisGuia"), QStringLiteral("Canais do g&uia..."),
+                         {0, 0, 2295, 255});
+    answers_->setAccessibleDescription(
+        QStringLiteral("Ver, mudar e esquecer qual canal do catálogo é cada canal do guia"));
+
+    QLabel* dayHeading = heading(QStringLiteral("Label3"), QStringLiteral("&Dia"));
     dayFilter_ = new QComboBox(form);
     dayFilter_->setObjectName(QStringLiteral("Dias"));
     dayFilter_->setFont(DialogFont());
     dayFilter_->setAccessibleName(QStringLiteral("Dia"));
-    dayFilter_->setMinimumContentsLength(20);
+    dayFilter_->setMinimumContentsLength(kFilterLength);
     dayFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     dayHeading->setBuddy(dayFilter_);
 
-    now_ = AddButton(form, QStringLiteral("Agora"), QStringLiteral("Agora"), {0, 0, 1095, 255},
+    now_ = AddButton(form, QStringLiteral("Agora"), QStringLiteral("A&gora"), {0, 0, 1095, 255},
                      Bgr(kLightGrey));
     now_->setCheckable(true);
     now_->setAccessibleName(QStringLiteral("Agora"));
@@ -327,9 +589,10 @@ void GuideWindow::BuildControls() {
         QStringLiteral("O que passa agora em cada canal e o que vem a seguir"));
     now_->setMinimumHeight(Pixels(375));
 
+    // The letter marked does not show, so the columns keep their places.
     QLabel* columns = AddLabel(
         form, QStringLiteral("path"),
-        QStringLiteral("Dia        Início Canal               Programa"), {0, 0, 7935, 255},
+        QStringLiteral("Dia        Início Canal               P&rograma"), {0, 0, 7935, 255},
         LabelLook().OnBackground(kLightGrey).Bordered().OnOneLine().WithFont(ListFont()));
     columns->setMinimumHeight(Pixels(255));
     // A table of one column: a list view lays out every row when it shows,
@@ -348,13 +611,16 @@ void GuideWindow::BuildControls() {
     programmes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     programmes_->setSelectionMode(QAbstractItemView::SingleSelection);
     programmes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows move among the rows; Tab goes on to the buttons.
+    programmes_->setTabKeyNavigation(false);
     programmes_->setMinimumSize(Pixels(7935), Pixels(1950));
     programmes_->installEventFilter(this);
+    columns->setBuddy(programmes_);
     count_ = AddLabel(form, QStringLiteral("Contagem"), QString(), {0, 0, 2535, 255},
                       LabelLook().OnOneLine());
 
     QLabel* detailsHeading =
-        heading(QStringLiteral("Label4"), QStringLiteral("Sobre o programa"));
+        heading(QStringLiteral("Label4"), QStringLiteral("&Sobre o programa"));
     details_ = new QTextEdit(form);
     details_->setObjectName(QStringLiteral("Detalhes"));
     details_->setReadOnly(true);
@@ -364,14 +630,14 @@ void GuideWindow::BuildControls() {
     details_->setMinimumHeight(Pixels(1200));
     detailsHeading->setBuddy(details_);
 
-    normal_ = AddButton(form, QStringLiteral("Normal"), QStringLiteral("Normal"),
+    normal_ = AddButton(form, QStringLiteral("Normal"), QStringLiteral("&Normal"),
                         {0, 0, 1095, 375}, Bgr(kLightGrey));
     normal_->setAccessibleDescription(QStringLiteral("Incluir na listagem o programa marcado"));
-    especial_ = AddButton(form, QStringLiteral("Especial"), QStringLiteral("Especial"),
+    especial_ = AddButton(form, QStringLiteral("Especial"), QStringLiteral("&Especial"),
                           {0, 0, 1095, 375}, Bgr(kLightGrey));
     especial_->setAccessibleDescription(
         QStringLiteral("Incluir na listagem o programa marcado, como especial"));
-    fechar_ = AddButton(form, QStringLiteral("Fechar"), QStringLiteral("Fechar"),
+    fechar_ = AddButton(form, QStringLiteral("Fechar"), QStringLiteral("&Fechar"),
                         {0, 0, 1095, 375});
     for (QPushButton* button : {now_, normal_, especial_, fechar_}) {
         button->setMinimumSize(Pixels(1095), Pixels(375));
@@ -391,6 +657,8 @@ void GuideWindow::BuildControls() {
     top->addStretch();
     top->addWidget(owner);
 
+    // The search box takes at least the room of each filter: its column
+    // stretches more, and no filter asks for more than it at its narrowest.
     auto* filters = new QGridLayout;
     filters->addWidget(searchHeading, 0, 0);
     filters->addWidget(channelHeading, 0, 1);
@@ -399,9 +667,16 @@ void GuideWindow::BuildControls() {
     filters->addWidget(channelFilter_, 1, 1);
     filters->addWidget(dayFilter_, 1, 2);
     filters->addWidget(now_, 1, 3);
+    auto* mine = new QHBoxLayout;
+    mine->addWidget(onlyMine_);
+    mine->addStretch();
+    mine->addWidget(answers_);
+    filters->addLayout(mine, 2, 1, 1, 3);
     filters->setColumnStretch(0, 3);
     filters->setColumnStretch(1, 2);
     filters->setColumnStretch(2, 2);
+    searchBox_->setMinimumWidth(
+        std::max(channelFilter_->minimumSizeHint().width(), dayFilter_->minimumSizeHint().width()));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(count_, 1);
@@ -426,14 +701,31 @@ void GuideWindow::BuildControls() {
     for (QWidget* quiet : {static_cast<QWidget*>(count_), static_cast<QWidget*>(columns)}) {
         quiet->setFocusPolicy(Qt::NoFocus);
     }
-    QWidget* const order[] = {searchBox_, channelFilter_, dayFilter_, now_,
-                              programmes_, normal_,       especial_, fechar_, details_};
+    QWidget* const order[] = {searchBox_, channelFilter_, onlyMine_, answers_, dayFilter_,
+                              now_,       programmes_,    normal_,   especial_, fechar_,
+                              details_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
 
     connect(searchBox_, &QLineEdit::textChanged, this, &GuideWindow::Search);
     connect(channelFilter_, &QComboBox::currentIndexChanged, this, &GuideWindow::Search);
+    connect(channelFilter_->lineEdit(), &QLineEdit::textEdited, this,
+            &GuideWindow::FilterChannelChoices);
+    // Letters that found no channel give way to the channel chosen.
+    connect(channelFilter_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!channelFinder_->popup()->isVisible()) {
+            channelFilter_->lineEdit()->setText(channelFilter_->currentText());
+        }
+    });
+    connect(onlyMine_, &QCheckBox::toggled, this, [this](bool on) {
+        QSettings settings = caldav::ProgramSettings();
+        settings.setValue(kOnlyMyChannelsKey, on);
+        settings.sync();
+        FillChannelFilter();
+        Search();
+    });
+    connect(answers_, &QPushButton::clicked, this, &GuideWindow::ShowAnswers);
     connect(dayFilter_, &QComboBox::currentIndexChanged, this, &GuideWindow::Search);
     connect(now_, &QPushButton::toggled, this, [this](bool on) {
         dayFilter_->setEnabled(!on);
@@ -464,9 +756,6 @@ void GuideWindow::FollowFeed() {
     // the tooltip has them all.
     if (!problems.isEmpty()) {
         status += QLatin1Char('\n') + problems.constFirst();
-        if (problems.size() > 1) {
-            status += QStringLiteral(" (e mais %1)").arg(problems.size() - 1);
-        }
     }
     status_->setText(status);
     status_->setToolTip(problems.join(QLatin1Char('\n')));
@@ -486,30 +775,67 @@ void GuideWindow::GuideGrew() {
 void GuideWindow::GuideReplaced() {
     grown_.stop();
     search_.Forget();
-    channelsListed_ = 0;
     rows_->ChannelsChanged();
     FillChannelFilter();
     FillDayFilter();
     Search();
 }
 
-void GuideWindow::FillChannelFilter() {
+void GuideWindow::ClockMoved() {
+    const std::chrono::year_month_day today = services_.clock.Now().date;
+    if (today != today_) {
+        // "Hoje", "Amanhã" and the weekdays the rows are read with move on.
+        today_ = today;
+        FillDayFilter();
+        rows_->ChannelsChanged();
+    }
+    Find(true);
+    WaitForNextMinute();
+}
+
+void GuideWindow::WaitForNextMinute() {
+    const auto seconds = services_.clock.NowUtc().time_since_epoch().count() % 60;
+    minute_->start(std::chrono::seconds(60 - seconds));
+}
+
+void GuideWindow::FillChannelFilter(bool anyway) {
     struct Choice {
-        QString name;
+        QString text;
         std::optional<int> number;
-        std::size_t channel;
+        QStringList ids;
     };
     std::vector<Choice> choices;
+    QStringList mine;
     {
         const GuideFeed::View view = feed_.Look();
         const std::vector<guide::Channel>& channels = view.Guide().Channels();
-        if (channels.size() == channelsListed_) {
+        const Listed listed{view.Generation(), channels.size(), onlyMine_->isChecked()};
+        if (!anyway && channelsListed_ == listed) {
             return;
         }
-        channelsListed_ = channels.size();
-        for (std::size_t at = 0; at < channels.size(); ++at) {
-            const std::optional<int> number = channels_.Known(channels[at]);
-            choices.push_back({channels_.DisplayName(channels[at], number), number, at});
+        channelsListed_ = listed;
+        channels_.SeeGuide(channels);
+        // A catalogue channel that the guide gives twice (the user said so)
+        // is one choice.
+        QHash<int, std::size_t> choiceOf;
+        for (const guide::Channel& channel : channels) {
+            const std::optional<int> number = channels_.Known(channel);
+            const QString id = QString::fromStdString(channel.id);
+            if (number) {
+                mine.append(id);
+                if (const auto taken = choiceOf.constFind(*number); taken != choiceOf.constEnd()) {
+                    choices[*taken].ids.append(id);
+                    continue;
+                }
+                choiceOf.insert(*number, choices.size());
+                choices.push_back({QString::number(*number).rightJustified(3, QLatin1Char('0')) +
+                                       QStringLiteral(" - ") +
+                                       channels_.DisplayName(channel, number),
+                                   number,
+                                   {id}});
+            } else if (!listed.onlyMine) {
+                choices.push_back({channels_.DisplayName(channel, number), number, {id}});
+            }
         }
     }
     // The catalogue's channels by number first, then the others by name.
@@ -520,28 +846,62 @@ void GuideWindow::FillChannelFilter() {
         if (a.number && *a.number != *b.number) {
             return *a.number < *b.number;
         }
-        return QString::localeAwareCompare(a.name, b.name) < 0;
+        return QString::localeAwareCompare(a.text, b.text) < 0;
     });
     // The items go in at once: one by one, each would tell the box's view.
     auto* items = new QStandardItemModel(channelFilter_);
     QList<QStandardItem*> column;
     column.reserve(qsizetype(choices.size()) + 1);
-    column.append(new QStandardItem(QStringLiteral("Todos os canais")));
+    // "Todos os canais" stays whatever happens to the guide; with only the
+    // catalogue's channels, it is all of them.
+    auto* every = new QStandardItem(QStringLiteral("Todos os canais"));
+    if (onlyMine_->isChecked()) {
+        every->setData(mine, Qt::UserRole);
+    }
+    column.append(every);
     for (const Choice& choice : choices) {
-        auto* item = new QStandardItem(
-            choice.number ? QString::number(*choice.number).rightJustified(3, QLatin1Char('0')) +
-                                QStringLiteral(" - ") + choice.name
-                          : choice.name);
-        item->setData(QVariant::fromValue(qulonglong(choice.channel)), Qt::UserRole);
+        auto* item = new QStandardItem(choice.text);
+        item->setData(choice.ids, Qt::UserRole);
         column.append(item);
     }
     items->appendColumn(column);
-    const QVariant chosen = channelFilter_->currentData();
+    const QStringList chosen = channelFilter_->currentIndex() > 0
+                                   ? channelFilter_->currentData().toStringList()
+                                   : QStringList();
     const QSignalBlocker quiet(channelFilter_);
-    // The box deletes the model it had, as it made it its own.
+    // The box deletes the model it had, as it made it its own, and gives
+    // its completer the new one: the completer keeps its own.
     channelFilter_->setModel(items);
-    const int again = chosen.isValid() ? channelFilter_->findData(chosen) : 0;
-    channelFilter_->setCurrentIndex(std::max(again, 0));
+    channelFinder_->setModel(channelsFound_);
+    int again = 0;
+    for (int item = 1; item < channelFilter_->count() && again == 0 && !chosen.isEmpty();
+         ++item) {
+        if (channelFilter_->itemData(item).toStringList().contains(chosen.constFirst())) {
+            again = item;
+        }
+    }
+    channelFilter_->setCurrentIndex(again);
+    channelFilter_->lineEdit()->setText(channelFilter_->currentText());
+}
+
+void GuideWindow::FilterChannelChoices(const QString& typed) {
+    const std::vector<guide::GuideSearch::Word> words =
+        guide::GuideSearch::WordsTyped(typed.toStdString());
+    QStringList found;
+    for (int item = 0; item < channelFilter_->count(); ++item) {
+        const std::string text = guide::FoldText(channelFilter_->itemText(item).toStdString());
+        if (std::all_of(words.begin(), words.end(), [&](const guide::GuideSearch::Word& word) {
+                return text.find(word.text) != std::string::npos;
+            })) {
+            found.append(channelFilter_->itemText(item));
+        }
+    }
+    channelsFound_->setStringList(found);
+    if (!words.empty() && !found.isEmpty()) {
+        channelFinder_->complete();
+    } else {
+        channelFinder_->popup()->hide();
+    }
 }
 
 void GuideWindow::FillDayFilter() {
@@ -571,12 +931,24 @@ void GuideWindow::FillDayFilter() {
     dayFilter_->setCurrentIndex(std::max(again, 0));
 }
 
+std::optional<std::vector<std::size_t>> GuideWindow::ChosenChannels(
+    const guide::Guide& guide) const {
+    const QVariant data = channelFilter_->currentData();
+    if (!data.isValid()) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> channels;
+    for (const QString& id : data.toStringList()) {
+        if (const std::optional<std::size_t> channel = guide.FindChannel(id.toStdString())) {
+            channels.push_back(*channel);
+        }
+    }
+    return channels;
+}
+
 guide::GuideQuery GuideWindow::Query() const {
     guide::GuideQuery query;
     query.words = searchBox_->text().toStdString();
-    if (channelFilter_->currentData().isValid()) {
-        query.channel = std::size_t(channelFilter_->currentData().toULongLong());
-    }
     if (dayFilter_->currentData().isValid() && !now_->isChecked()) {
         query.day = std::chrono::local_days(std::chrono::days(dayFilter_->currentData().toLongLong()));
     }
@@ -585,74 +957,108 @@ guide::GuideQuery GuideWindow::Query() const {
 }
 
 void GuideWindow::Search() {
-    const std::optional<std::uint32_t> selected =
-        rows_->ProgrammeAt(programmes_->currentIndex().row());
-    const guide::GuideQuery query = Query();
+    Find(false);
+}
+
+void GuideWindow::Find(bool keepPlace) {
+    guide::GuideQuery query = Query();
     // The rows are found while the guide stands still, and shown once it may
     // move again: showing them asks the model, which looks at the guide too.
     std::vector<std::uint32_t> found;
+    std::uint64_t generation = 0;
+    std::optional<std::uint32_t> chosen;
     {
         const GuideFeed::View view = feed_.Look();
         const guide::Guide& guide = view.Guide();
+        generation = view.Generation();
+        const std::optional<std::vector<std::size_t>> channels = ChosenChannels(guide);
         if (now_->isChecked()) {
             // On each channel the filter leaves, what is on and what follows,
             // in the channel filter's order.
-            const std::string words = guide::FoldText(query.words);
-            QStringList wordList = QString::fromStdString(words).split(QLatin1Char(' '),
-                                                                        Qt::SkipEmptyParts);
             for (int item = 1; item < channelFilter_->count(); ++item) {
-                const std::size_t channel = channelFilter_->itemData(item).toULongLong();
-                if (query.channel && *query.channel != channel) {
-                    continue;
-                }
-                const guide::Guide::NowAndNext onAir = guide.NowAndNextOn(channel, query.now);
-                const std::span<const std::uint32_t> list = guide.ProgrammesOf(channel);
-                for (const std::optional<std::size_t> at : {onAir.now, onAir.next}) {
-                    if (!at) {
+                for (const QString& id : channelFilter_->itemData(item).toStringList()) {
+                    const std::optional<std::size_t> channel = guide.FindChannel(id.toStdString());
+                    if (!channel || (channels && std::find(channels->begin(), channels->end(),
+                                                           *channel) == channels->end())) {
                         continue;
                     }
-                    const std::uint32_t programme = list[*at];
-                    if (programme >= view.Index().Indexed()) {
-                        continue;
-                    }
-                    const QString texts = QString::fromStdString(
-                        guide::GuideIndex::FoldedTexts(guide, programme));
-                    if (std::all_of(wordList.begin(), wordList.end(),
-                                    [&](const QString& word) { return texts.contains(word); })) {
-                        found.push_back(programme);
+                    const guide::Guide::NowAndNext onAir = guide.NowAndNextOn(*channel, query.now);
+                    const std::span<const std::uint32_t> list = guide.ProgrammesOf(*channel);
+                    for (const std::optional<std::size_t> at : {onAir.now, onAir.next}) {
+                        if (at && list[*at] < view.Index().Indexed() &&
+                            guide::GuideIndex::Holds(
+                                guide::GuideIndex::FoldedTexts(guide, list[*at]), query.words)) {
+                            found.push_back(list[*at]);
+                        }
                     }
                 }
             }
-        } else {
+        } else if (!channels || !channels->empty()) {
+            if (channels) {
+                query.channel = channels->front();
+                query.moreChannels.assign(channels->begin() + 1, channels->end());
+            }
             found = search_.Find(guide, view.Index(), query);
         }
+        if (chosen_) {
+            chosen = FindAgain(guide, *chosen_);
+        }
     }
-    rows_->SetRows(std::move(found));
+    // The programme the view shows at its top, to be shown there again when
+    // it is still listed (or the first after it that is).
+    const std::vector<std::uint32_t> before = keepPlace ? rows_->Programmes()
+                                                        : std::vector<std::uint32_t>();
+    const int topBefore = keepPlace ? programmes_->rowAt(0) : -1;
+    const bool sameGuide = generation == rows_->Generation();
+
+    rows_->SetRows(std::move(found), generation);
     const int count = rows_->rowCount();
     count_->setText(count == 1 ? QStringLiteral("1 programa")
-                               : QLocale().toString(count) + QStringLiteral(" programas"));
-    const int row = selected ? rows_->RowOf(*selected) : -1;
+                               : PortugueseNumber(count) + QStringLiteral(" programas"));
+    const int row = chosen ? rows_->RowOf(*chosen) : -1;
     if (row >= 0) {
         programmes_->setCurrentIndex(rows_->index(row));
     } else {
         ShowDetails();
     }
+    if (keepPlace && sameGuide && topBefore >= 0) {
+        // The rows left keep the order they had: walk both lists together.
+        const std::vector<std::uint32_t>& after = rows_->Programmes();
+        std::size_t next = 0;
+        for (std::size_t at = 0; at < before.size() && next < after.size(); ++at) {
+            if (before[at] != after[next]) {
+                continue;
+            }
+            if (at >= std::size_t(topBefore)) {
+                programmes_->scrollTo(rows_->index(int(next)), QAbstractItemView::PositionAtTop);
+                break;
+            }
+            ++next;
+        }
+    }
 }
 
 void GuideWindow::ShowDetails() {
-    const std::optional<std::uint32_t> programme =
-        rows_->ProgrammeAt(programmes_->currentIndex().row());
-    normal_->setEnabled(programme.has_value());
-    especial_->setEnabled(programme.has_value());
-    if (!programme) {
-        details_->clear();
-        return;
-    }
     QString html;
     {
         const GuideFeed::View view = feed_.Look();
         const guide::Guide& guide = view.Guide();
-        const guide::Programme shown = guide.ProgrammeAt(*programme);
+        const std::optional<std::uint32_t> programme =
+            rows_->ProgrammeIn(view, programmes_->currentIndex().row());
+        if (!programme) {
+            chosen_.reset();
+            normal_->setEnabled(false);
+            especial_->setEnabled(false);
+            details_->clear();
+            return;
+        }
+        chosen_ = IdentityOf(guide, *programme);
+        const DetailedProgramme shown{guide.ProgrammeAt(*programme)};
+        const bool started = HasStarted(shown.start, services_.clock);
+        // One that has started cannot go into the listing: its time has
+        // passed there.
+        normal_->setEnabled(!started);
+        especial_->setEnabled(!started);
         const DateTime start = WallClock(shown.start, services_.clock);
         QString when = WeekdayOf(start.date) + QStringLiteral(", ") + DayMonth(start.date) +
                        QLatin1Char('/') + QString::number(int(start.date.year())) +
@@ -661,49 +1067,56 @@ void GuideWindow::ShowDetails() {
             when += QStringLiteral(" às ") + ClockTime(WallClock(*shown.stop, services_.clock));
         }
         when += QStringLiteral(", ") + channels_.DisplayName(guide.Channels()[shown.channel]);
-        html += QStringLiteral("<b>") + FromUtf8(shown.title).toHtmlEscaped() +
-                QStringLiteral("</b>");
-        if (!shown.subTitle.empty()) {
-            html += QStringLiteral("<br>") + FromUtf8(shown.subTitle).toHtmlEscaped();
-        }
-        html += QStringLiteral("<br>") + when.toHtmlEscaped();
-        if (!shown.episode.empty()) {
-            html += QStringLiteral("<br>Episódio: ") + FromUtf8(shown.episode).toHtmlEscaped();
-        }
-        if (!shown.categories.empty()) {
-            QStringList categories;
-            for (const std::string_view category : shown.categories) {
-                categories.append(FromUtf8(category));
-            }
-            html += QStringLiteral("<br>Categorias: ") +
-                    categories.join(QStringLiteral(", ")).toHtmlEscaped();
-        }
-        if (!shown.description.empty()) {
-            html += QStringLiteral("<p>") + FromUtf8(shown.description).toHtmlEscaped() +
-                    QStringLiteral("</p>");
-        }
+        html = ProgrammeDetails(
+            shown, when,
+            started ? QStringLiteral("Começou às ") + ClockTime(start) +
+                          QStringLiteral(": já não pode ser incluído na listagem.")
+                    : QString());
     }
     details_->setHtml(html);
 }
 
 void GuideWindow::Add(EntryKind kind) {
-    const std::optional<std::uint32_t> programme =
-        rows_->ProgrammeAt(programmes_->currentIndex().row());
-    if (!programme) {
-        return;
-    }
     // What the entry needs is taken out of the guide before any box shows:
     // the guide may be read again meanwhile.
     guide::Channel channel;
     GuideRows::AsEntry entry;
+    bool started = false;
     {
         const GuideFeed::View view = feed_.Look();
         const guide::Guide& guide = view.Guide();
-        channel = guide.Channels()[guide.RecordAt(*programme).channel];
-        entry = GuideRows::EntryOf(guide, *programme, channels_, services_.clock);
+        const std::optional<std::uint32_t> programme =
+            rows_->ProgrammeIn(view, programmes_->currentIndex().row());
+        if (!programme) {
+            return;
+        }
+        const guide::ProgrammeRecord& record = *FindRecord(guide, *programme);
+        started = HasStarted(guide::Instant(std::chrono::seconds(record.start)), services_.clock);
+        channels_.SeeGuide(guide.Channels());
+        channel = guide.Channels()[record.channel];
+        entry = GuideRows::EntryOf(guide, record, channels_, services_.clock);
+    }
+    if (started) {
+        // Its buttons are off; the clock moved on since they were last set.
+        ShowDetails();
+        return;
+    }
+    const DateTime now = services_.clock.Now();
+    if (entry.channel) {
+        if (const std::optional<std::string> key = GuideRows::KeyOf(entry, now);
+            key && rows_->Listed(*key)) {
+            services_.dialogs.MessageBox(AlreadyListedMessage());
+            return;
+        }
     }
     const std::optional<int> number = channels_.Resolve(channel);
     if (!number) {
+        return;
+    }
+    entry.channel = number;
+    if (const std::optional<std::string> key = GuideRows::KeyOf(entry, now);
+        key && rows_->Listed(*key)) {
+        services_.dialogs.MessageBox(AlreadyListedMessage());
         return;
     }
     const DateTime start = FromLocalMinute(entry.start);
@@ -723,6 +1136,17 @@ void GuideWindow::ListingChanged() {
     rows_->SetListing(agenda_.CurrentListing());
 }
 
+void GuideWindow::ShowAnswers() {
+    std::vector<guide::Channel> shown;
+    {
+        const GuideFeed::View view = feed_.Look();
+        shown = view.Guide().Channels();
+    }
+    auto* box = new GuideChannelsBox(services_.dialogs, channels_, std::move(shown), this);
+    PinPalette(box);
+    box->open();
+}
+
 void GuideWindow::ShowHelp() {
     services_.dialogs.MessageBox(HelpMessage());
 }
@@ -736,6 +1160,13 @@ bool GuideWindow::eventFilter(QObject* watched, QEvent* event) {
                        key->modifiers() == Qt::NoModifier;
     if (watched == programmes_ && enter) {
         Add(EntryKind::Normal);
+        return true;
+    }
+    // Ctrl+Tab leaves the list too, as it leaves any control that keeps Tab.
+    if (watched == programmes_ && (key->modifiers() & Qt::ControlModifier) &&
+        (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                           !(key->modifiers() & Qt::ShiftModifier));
         return true;
     }
     // From the search box, Return and Down go to the programmes found.

@@ -182,6 +182,7 @@ void ScreenFlow::ImportGuideChannels() {
     if (feed_) {
         const GuideFeed::View view = feed_->Look();
         guideRead = !view.Guide().Channels().empty();
+        guideChannels_->SeeGuide(view.Guide().Channels());
         for (const guide::Channel& channel : view.Guide().Channels()) {
             if (!guideChannels_->Known(channel)) {
                 missing.push_back(channel);

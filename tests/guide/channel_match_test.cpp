@@ -42,27 +42,29 @@ TEST(ChannelMatchTest, FindsBrazilianChannelsInTheBuiltInCatalogue) {
         {{"13", "Globo"}, "013 - Rede Globo"},
         {{"43 Globo News"}, "043 - Globo News"},
         {{"049 - HBO"}, "049 - HBO"},
-        // By name, with case, accents, spaces and punctuation folded.
-        {{"SporTV HD"}, "024 - SPO - Sportv"},
+        // By the whole name, with case, accents, spaces, punctuation and the
+        // quality ending folded.
         {{"GloboNews HD"}, "043 - Globo News"},
         {{"Globo News"}, "043 - Globo News"},
         {{"Camara dos Deputados"}, "039 - Câmara dos Deputados"},
         {{"TV CÂMARA", "Câmara dos Deputados FHD"}, "039 - Câmara dos Deputados"},
-        {{"Telecine 1 HD"}, "048 - TC1 - Telecine 1"},
-        {{"Canal Rural"}, "055 - RUR - Canal Rural"},
         {{"MTV Brasil"}, "029 - MTV - Brasil"},
         {{"ESPN Brasil"}, "054 - ESPN -  Brasil"},
         {{"HBO 2"}, "050 - HBO2"},
         {{"HBO"}, "049 - HBO"},
         {{"TV Senado 4K"}, "041 - TV Senado"},
-        {{"Telenoticias"}, "052 - TLN - Telenotícias"},
-        {{"Multishow"}, "028 - MSW - Multishow"},
         {{"Rede Vida"}, "036 - Rede Vida"},
-        // A number the catalogue lacks: the names still find it.
-        {{"501", "Discovery"}, "032 - DCY - Discovery"},
-        // Two entries fit: the user decides.
+        // A number the catalogue lacks: the whole name still finds it.
+        {{"501", "Rede Vida"}, "036 - Rede Vida"},
+        // A part of a catalogue name is not the channel: the Greek M.tv is
+        // no MTV Brasil, and the user says which SporTV is "SPO - Sportv".
+        {{"M.tv"}, "sem correspondência"},
+        {{"M.tv HD"}, "sem correspondência"},
+        {{"SporTV HD"}, "sem correspondência"},
+        {{"Telecine 1 HD"}, "sem correspondência"},
+        {{"Multishow"}, "sem correspondência"},
         {{"ESPN"}, "sem correspondência"},
-        {{"ESPN HD"}, "sem correspondência"},
+        {{"Brasil"}, "sem correspondência"},
         // None fits, or only loosely.
         {{"Discovery Kids"}, "sem correspondência"},
         {{"Globo"}, "sem correspondência"},

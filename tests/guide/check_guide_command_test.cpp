@@ -78,7 +78,7 @@ TEST_F(CheckGuideCommandTest, TellsWhatItUnderstoodOfACleanGuide) {
                                "\n"
                                "Canais: 4\n"
                                "  globo.br (Globo, 13) → 013 - Rede Globo\n"
-                               "  sportv.br (SporTV HD) → 024 - SPO - Sportv\n"
+                               "  sportv.br (SporTV HD) → sem correspondência\n"
                                "  espn.br (ESPN) → sem correspondência\n"
                                "  tvi.pt (sem descrição no guia) → sem correspondência\n"
                                "Programas: 3\n"

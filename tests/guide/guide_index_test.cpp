@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <QList>
+#include <QString>
+
+#include "guide/listing_title.h"
 #include "guide/text_fold.h"
 #include "guide_files.h"
 
@@ -90,32 +95,81 @@ std::vector<std::string> TitlesOf(const Guide& guide, const std::vector<std::uin
     return titles;
 }
 
+// The folded words of a text in another script, as the rows show them.
+std::string LatinWords(std::string_view text) {
+    std::string words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \t\n\r\f\v", at), text.size());
+        const std::string latin = guide::LatinForm(text.substr(at, end - at));
+        if (!latin.empty()) {
+            words += "\n" + guide::FoldText(latin);
+        }
+        at = end + 1;
+    }
+    return words;
+}
+
+// Whether the texts hold `word` as a word of their own, punctuation aside.
+bool HoldsWord(const std::string& texts, const std::string& word) {
+    std::size_t at = 0;
+    while (at < texts.size()) {
+        std::size_t end = std::min(texts.find_first_of(" \n", at), texts.size());
+        std::size_t from = at;
+        while (from < end && std::ispunct(static_cast<unsigned char>(texts[from]))) {
+            ++from;
+        }
+        std::size_t to = end;
+        while (to > from && std::ispunct(static_cast<unsigned char>(texts[to - 1]))) {
+            --to;
+        }
+        if (texts.compare(from, to - from, word) == 0) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 // What a search should find, worked out the long way over every programme
 // the index holds.
 std::vector<std::uint32_t> Expected(const Guide& guide, std::size_t indexed, const ZoneRules& zone,
                                     const GuideQuery& query) {
-    std::vector<std::string> words;
+    // A finished word of one letter is sought as a word; the others inside
+    // words.
+    std::vector<std::pair<std::string, bool>> words;
     const std::string folded = guide::FoldText(query.words);
     for (std::size_t at = 0; at < folded.size();) {
         const std::size_t end = std::min(folded.find(' ', at), folded.size());
         if (end > at) {
-            words.push_back(folded.substr(at, end - at));
+            const std::string word = folded.substr(at, end - at);
+            const bool oneLetter = QString::fromStdString(word).toUcs4().size() == 1;
+            words.emplace_back(word, oneLetter && end < folded.size());
         }
         at = end + 1;
+    }
+    std::vector<std::size_t> channels;
+    if (query.channel) {
+        channels.push_back(*query.channel);
+        channels.insert(channels.end(), query.moreChannels.begin(), query.moreChannels.end());
     }
     std::vector<std::uint32_t> found;
     for (std::uint32_t number = 0; number < indexed; ++number) {
         const guide::Programme programme = guide.ProgrammeAt(number);
         const bool ended =
             programme.stop ? query.now >= *programme.stop : query.now - programme.start > hours{1};
-        const std::string texts = guide::FoldText(programme.title) + "\n" +
-                                  guide::FoldText(programme.subTitle) + "\n" +
-                                  guide::FoldText(programme.description);
-        if (ended || (query.channel && programme.channel != *query.channel) ||
+        const std::string texts =
+            guide::FoldText(programme.title) + "\n" + guide::FoldText(programme.subTitle) + "\n" +
+            guide::FoldText(programme.description) + LatinWords(programme.title) +
+            LatinWords(programme.subTitle) + LatinWords(programme.description);
+        if (ended ||
+            (!channels.empty() &&
+             std::find(channels.begin(), channels.end(), programme.channel) == channels.end()) ||
             (query.day &&
              std::chrono::floor<days>(ToWallClock(programme.start, zone)) != *query.day) ||
-            !std::all_of(words.begin(), words.end(), [&texts](const std::string& word) {
-                return texts.find(word) != std::string::npos;
+            !std::all_of(words.begin(), words.end(), [&texts](const auto& word) {
+                return word.second ? HoldsWord(texts, word.first)
+                                   : texts.find(word.first) != std::string::npos;
             })) {
             continue;
         }
@@ -168,13 +222,14 @@ TEST(GuideIndexTest, FindsEveryWordInAnyOrderIgnoringCaseAndAccents) {
         {"a", kMonday + 1800, kMonday + 3600, "Novela", "", "Ação e CORAÇÃO; o fim."},
         {"b", kMonday, kMonday + 3600, "JORNAL DA TARDE", "", ""},
         {"b", kMonday + 3600, kMonday + 7200, "Futebol", "Final do campeonato", ""},
+        {"c", kMonday, kMonday + 3600, "Παρουσιάστε (E)", "", "Ειδήσεις."},
     });
     GuideIndex index(kBrasilia);
     index.Update(guide);
     EXPECT_EQ(GuideIndex::FoldedTexts(guide, 1), "novela\n\nacao e coracao; o fim.");
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"", {"Telejornal", "JORNAL DA TARDE", "Novela", "Futebol"}},
+        {"", {"Telejornal", "JORNAL DA TARDE", "Παρουσιάστε (E)", "Novela", "Futebol"}},
         {"tele", {"Telejornal"}},
         {"  JORNAL  ", {"Telejornal", "JORNAL DA TARDE"}},
         {"noite edicao", {"Telejornal"}},  // the sub-title, accents typed or not
@@ -189,6 +244,15 @@ TEST(GuideIndexTest, FindsEveryWordInAnyOrderIgnoringCaseAndAccents) {
         {"telejornal edicao", {"Telejornal"}},
         {"jornaledicao", {}},  // not across the texts' words
         {"xyz", {}},
+        // A title in another script, also as its row shows it.
+        {"parousiaste", {"Παρουσιάστε (E)"}},
+        {"ΠΑΡΟΥΣΙΆΣΤΕ", {"Παρουσιάστε (E)"}},
+        {"eideseis", {"Παρουσιάστε (E)"}},  // "Ειδήσεις." as a row would show it
+        // A finished word of one letter is a word, not a letter anywhere.
+        {"e ", {"Παρουσιάστε (E)", "Novela"}},
+        {"o fim", {"Novela"}},
+        {"e", {"Telejornal", "JORNAL DA TARDE", "Παρουσιάστε (E)", "Novela", "Futebol"}},
+        {"d ", {}},
     };
     GuideSearch search;
     for (const auto& [words, titles] : cases) {
@@ -231,6 +295,9 @@ TEST(GuideIndexTest, FiltersByChannelAndByLocalDay) {
         {{"late", b, Day(2026, 12, 13), now}, {"B late"}},
         {{"late", b, Day(2026, 12, 14), now}, {}},
         {{"", 7, {}, now}, {}},  // no such channel
+        // Two channels as one, as ByStart orders them.
+        {{"", a, {}, now, {b}}, {"A late", "B late", "A midnight", "B noon", "A tuesday"}},
+        {{"", b, Day(2026, 12, 14), now, {a, 7}}, {"A midnight", "B noon"}},
     };
     GuideSearch search;
     for (const auto& [query, titles] : cases) {
@@ -337,9 +404,9 @@ TEST(GuideIndexTest, FindsAWordInTensOfThousandsOfProgrammes) {
 // from words that hold one another, in and out of order.
 Guide RandomGuide(unsigned seed, std::size_t programmes, std::size_t firstChannel = 0) {
     static const std::vector<std::string> kWords = {
-        "Telejornal", "tele",    "JORNAL", "notícias", "NOTICIAS", "ação", "acao",
-        "Cão",        "caminho", "cam",    "ab",       "abc",      "cd",   "cde",
-        "Ábaco",      "dia.",    "Dia,",   "c",        "ç",        "x"};
+        "Telejornal", "tele", "JORNAL", "notícias", "NOTICIAS", "ação",   "acao",  "Cão",
+        "caminho",    "cam",  "ab",     "abc",      "cd",       "cde",    "Ábaco", "dia.",
+        "Dia,",       "c",    "ç",      "x",        "(c)",      "Ελλάδα", "Кино"};
     std::mt19937 random(seed);
     const auto pick = [&](int most) {
         std::string text;
@@ -408,17 +475,31 @@ TEST(GuideIndexTest, NarrowingFindsWhatAFreshSearchFinds) {
         "x",
         "xx",
         "x",
+        "x ",
+        "x c",
+        "c ",
+        "c c",
+        "c ca",
+        "c dia",
+        "ç ",
+        "ell",
+        "ella",
+        "ελλ",
+        "kin",
+        "кино ",
         "",
     };
     GuideSearch narrowing;
-    for (const std::optional<std::size_t> channel :
-         {std::optional<std::size_t>{}, std::optional<std::size_t>{2}}) {
+    for (const auto& [channel, more] :
+         {std::pair<std::optional<std::size_t>, std::vector<std::size_t>>{},
+          std::pair<std::optional<std::size_t>, std::vector<std::size_t>>{2, {}},
+          std::pair<std::optional<std::size_t>, std::vector<std::size_t>>{2, {0, 3}}}) {
         for (const std::optional<local_days> day :
              {std::optional<local_days>{}, std::optional<local_days>{Day(2026, 12, 14)}}) {
             std::int64_t now = kMonday + 3600;
             for (const std::string& words : typed) {
                 now += 600;
-                const GuideQuery query{words, channel, day, At(now)};
+                const GuideQuery query{words, channel, day, At(now), more};
                 GuideSearch fresh;
                 const std::vector<std::uint32_t> expected =
                     Expected(guide, index.Indexed(), kBrasilia, query);

@@ -54,6 +54,25 @@ TEST(ListingTitleTest, GivesTheTextAListingEntryCanKeep) {
     }
 }
 
+TEST(ListingTitleTest, TheLatinFormOfATextInAnotherScriptIsWholeAndOnlyForSuchTexts) {
+    const struct {
+        const char* text;
+        const char* latin;
+    } cases[] = {
+        {"Παρουσιάστε (E)", "Parousiaste (E)"},
+        {"Москва Москва Москва Москва Москва Москва Москва",
+         "Moskva Moskva Moskva Moskva Moskva Moskva Moskva"},
+        // The listing keeps these as they are: no other form.
+        {"Ação e Reação – “Especial” €", ""},
+        {"Jornal", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(guide::LatinForm(c.text), c.latin);
+    }
+}
+
 TEST(ListingTitleTest, FoldingIgnoresCaseAndAccents) {
     EXPECT_EQ(guide::FoldText("NOTÍCIAS Ação"), "noticias acao");
     EXPECT_EQ(guide::FoldText("Ελλάδα"), "ελλαδα");
