@@ -109,7 +109,7 @@ Message HelpMessage() {
 
 // ---------------------------------------------------------------------------
 
-QString ProgrammeDetails(const DetailedProgramme& programme, const QString& when,
+QString ProgrammeDetails(const guide::Programme& programme, const QString& when,
                          const QString& note) {
     const auto text = [](std::string_view utf8) { return FromUtf8(utf8).toHtmlEscaped(); };
     // The title stands apart, larger; what the guide tells follows it.
@@ -226,12 +226,8 @@ QString ProgrammeDetails(const DetailedProgramme& programme, const QString& when
 
 // ---------------------------------------------------------------------------
 
-const guide::ProgrammeRecord* FindRecord(const guide::Guide& guide, std::uint32_t programme) {
-    return programme < guide.ProgrammeCount() ? &guide.RecordAt(programme) : nullptr;
-}
-
 std::optional<ProgrammeIdentity> IdentityOf(const guide::Guide& guide, std::uint32_t programme) {
-    const guide::ProgrammeRecord* record = FindRecord(guide, programme);
+    const guide::ProgrammeRecord* record = guide.FindRecord(programme);
     if (record == nullptr) {
         return std::nullopt;
     }
@@ -282,7 +278,7 @@ std::optional<std::uint32_t> GuideRows::ProgrammeIn(const GuideFeed::View& view,
     }
     const std::uint32_t programme = programmes_[std::size_t(row)];
     if (view.Generation() == generation_) {
-        return FindRecord(view.Guide(), programme) ? std::optional(programme) : std::nullopt;
+        return view.Guide().FindRecord(programme) ? std::optional(programme) : std::nullopt;
     }
     // Another guide: what the row showed, found again there.
     const auto shown = shown_.constFind(programme);
@@ -379,7 +375,7 @@ const GuideRows::Shown* GuideRows::Row(std::uint32_t programme) const {
         return nullptr;
     }
     const guide::Guide& guide = view.Guide();
-    const guide::ProgrammeRecord* record = FindRecord(guide, programme);
+    const guide::ProgrammeRecord* record = guide.FindRecord(programme);
     if (record == nullptr) {
         return nullptr;
     }
@@ -1053,7 +1049,7 @@ void GuideWindow::ShowDetails() {
             return;
         }
         chosen_ = IdentityOf(guide, *programme);
-        const DetailedProgramme shown{guide.ProgrammeAt(*programme)};
+        const guide::Programme shown = guide.ProgrammeAt(*programme);
         const bool started = HasStarted(shown.start, services_.clock);
         // One that has started cannot go into the listing: its time has
         // passed there.
@@ -1090,7 +1086,7 @@ void GuideWindow::Add(EntryKind kind) {
         if (!programme) {
             return;
         }
-        const guide::ProgrammeRecord& record = *FindRecord(guide, *programme);
+        const guide::ProgrammeRecord& record = *guide.FindRecord(*programme);
         started = HasStarted(guide::Instant(std::chrono::seconds(record.start)), services_.clock);
         channels_.SeeGuide(guide.Channels());
         channel = guide.Channels()[record.channel];

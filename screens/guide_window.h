@@ -43,46 +43,16 @@ struct ProgrammeIdentity {
     friend bool operator==(const ProgrammeIdentity&, const ProgrammeIdentity&) = default;
 };
 
-// The programme's record; nothing for a number the guide does not have.
-const guide::ProgrammeRecord* FindRecord(const guide::Guide& guide, std::uint32_t programme);
 std::optional<ProgrammeIdentity> IdentityOf(const guide::Guide& guide, std::uint32_t programme);
 // The programme of that channel, start and title in the guide, if it has one.
 std::optional<std::uint32_t> FindAgain(const guide::Guide& guide,
                                        const ProgrammeIdentity& identity);
 
-// What the details show of a programme. The reader is to give guide::Programme
-// these fields; until it does, this stand-in holds them (empty when taken
-// from the guide), and `using DetailedProgramme = guide::Programme;` replaces
-// it.
-namespace guide_stand_in {
-struct Credit {
-    std::string_view role;  // as the file names it: "director", "actor", ...
-    std::string_view name;
-};
-struct Rating {
-    std::string_view system;
-    std::string_view value;
-};
-struct Programme : guide::Programme {
-    std::vector<Credit> credits = {};
-    std::string_view date = {};
-    std::vector<Rating> ratings = {};
-    std::vector<std::string_view> starRatings = {};
-    std::optional<std::chrono::minutes> length = {};
-    bool isNew = false;
-    bool previouslyShown = false;
-    bool premiere = false;
-    std::string_view episodeOnScreen = {};
-    std::string_view episodeXmltvNs = {};
-};
-}  // namespace guide_stand_in
-using DetailedProgramme = guide_stand_in::Programme;
-
 // The details of a programme as the window shows them (HTML): the title set
 // apart, then the sub-title, `when` (its day, times and channel), `note`
 // when there is one, its marks (premiere, new, repeat), episode, year,
 // length, ratings, categories and credits by role, then the description.
-QString ProgrammeDetails(const DetailedProgramme& programme, const QString& when,
+QString ProgrammeDetails(const guide::Programme& programme, const QString& when,
                          const QString& note);
 
 // The programmes a guide window lists, one row each: the day, the start, the

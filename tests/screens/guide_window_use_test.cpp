@@ -527,7 +527,7 @@ TEST_F(GuideWindowUseTest, MyChannelsFoundByTypingOrAloneAndTheAnswersChangedOrF
 }
 
 TEST_F(GuideWindowUseTest, TheDetailsShowWhatTheGuideCarriesTheTitleApart) {
-    DetailedProgramme programme;
+    guide::Programme programme;
     programme.title = "Cidade de Deus";
     programme.subTitle = "Versão do diretor";
     programme.description = "Dois jovens seguem caminhos diferentes.";
@@ -573,7 +573,7 @@ TEST_F(GuideWindowUseTest, TheDetailsShowWhatTheGuideCarriesTheTitleApart) {
               restFormat.property(QTextFormat::FontSizeAdjustment).toInt());
 
     // Nothing but a title and a time: no empty headings.
-    DetailedProgramme bare;
+    guide::Programme bare;
     bare.title = "Jornal";
     bare.episode = "T3 E10";
     shown.setHtml(ProgrammeDetails(bare, QStringLiteral("hoje"), QString()));
