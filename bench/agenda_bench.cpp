@@ -1,7 +1,8 @@
 // The agenda screen's own paths, on Qt's offscreen platform, against the
 // baseline of reading the same listing file and splitting it into items:
 // opening a listing (from "Prosseguir" to the list painted), adding and
-// deleting one entry (to the list painted again), opening a listing whose
+// deleting one entry (from the click on "Normal" or "Excluir" to the list's
+// next paint, with the row in view), opening a listing whose
 // lines are out of order, and printing a listing into a PDF file.
 // bench/ratios.sh turns the figures into ratios.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bench/listing_lines.h"
+#include "core/calendar.h"
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "core/print_listing.h"
@@ -102,20 +105,24 @@ class Program {
     QAbstractItemView* List() const {
         return flow_.AgendaScreen()->findChild<QAbstractItemView*>(QStringLiteral("listagem"));
     }
-    // An entry late on New Year's Day, which sorts among the first.
-    void Add() {
+    // "Normal" clicked for an entry five minutes into New Year's Day, which
+    // sorts second, in view, whatever the listing's length; the time it
+    // takes until the list has been painted again. The list paints once the
+    // event loop has laid its rows out.
+    double Add() {
         Agenda* agenda = flow_.AgendaScreen();
-        agenda->findChild<QScrollBar*>(QStringLiteral("horas"))->setValue(23);
+        agenda->findChild<QScrollBar*>(QStringLiteral("horas"))->setValue(0);
+        agenda->findChild<QScrollBar*>(QStringLiteral("minutos"))->setValue(ScrollFromMinute(5));
         agenda->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Novo"));
-        agenda->findChild<QPushButton*>(QStringLiteral("Transferir"))->click();
-        Paint();
+        return UntilPainted(agenda->findChild<QPushButton*>(QStringLiteral("Transferir")));
     }
-    void Delete(int row) {
+    // "Excluir" clicked for the row given, after the list's click on it.
+    double Delete(int row) {
         QAbstractItemView* list = List();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar"))->click();
-        Paint();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+        return UntilPainted(
+            flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar")));
     }
     void Discard() { flow_.End(); }
 
@@ -143,6 +150,37 @@ class Program {
     }
 
   private:
+    // Seconds from a click on `button` to the end of the list's next paint.
+    double UntilPainted(QPushButton* button) {
+        PaintWatch watch(List()->viewport());
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        while (!watch.Painted()) {
+            QCoreApplication::processEvents();
+        }
+        return double(timer.nsecsElapsed()) * 1e-9;
+    }
+
+    // Whether a widget has been painted since the watch began: once the
+    // event that brought its paint event has been handled, it has.
+    class PaintWatch : public QObject {
+      public:
+        explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+        ~PaintWatch() override { widget_->removeEventFilter(this); }
+        bool Painted() const { return painted_; }
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            painted_ = painted_ || (watched == widget_ && event->type() == QEvent::Paint);
+            return false;
+        }
+
+      private:
+        QWidget* widget_;
+        bool painted_ = false;
+    };
+
     ScriptedDialogs dialogs_;
     FixedClock clock_;
     RecordingPrintDevices printers_;
@@ -225,11 +263,8 @@ void BM_AddEntry(benchmark::State& state) {
     Program program(disk.Directory());
     program.Open();
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        program.Add();
-        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
-        program.Delete(0);
+        state.SetIterationTime(program.Add());
+        program.Delete(1);
     }
 }
 
@@ -239,10 +274,7 @@ void BM_DeleteEntry(benchmark::State& state) {
     program.Open();
     for (auto _ : state) {
         program.Add();
-        QElapsedTimer timer;
-        timer.start();
-        program.Delete(0);
-        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        state.SetIterationTime(program.Delete(1));
     }
 }
 

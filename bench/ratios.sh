@@ -6,6 +6,7 @@
 #   bench/ratios.sh guide    only the TV guide's reading
 #   bench/ratios.sh search   only the TV guide's search
 #   bench/ratios.sh window   only opening the guide window
+#   bench/ratios.sh memory   only the program's peak memory on X11
 #
 # Times are the fastest of repeated runs, since other work on a shared machine
 # only ever adds time; what the entries add to opening a listing is, in each
@@ -21,7 +22,7 @@ cd "$(dirname "$0")/.."
 only="${1:-}"
 
 # xmltv-util's tv_grep is timed on the same guide, for comparison.
-for package in python3 xvfb xauth libbenchmark-dev xmltv-util time gzip; do
+for package in python3 xvfb xauth x11-utils xdotool openbox libbenchmark-dev xmltv-util time gzip; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -30,8 +31,8 @@ for package in python3 xvfb xauth libbenchmark-dev xmltv-util time gzip; do
 done
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROLMENA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target rolmena_agenda_bench rolmena_footprint rolmena_guide_probe \
-  rolmena_guide_search_bench >/dev/null
+cmake --build build-bench --target rolmena rolmena_hello rolmena_agenda_bench rolmena_footprint \
+  rolmena_guide_probe rolmena_guide_search_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -152,6 +153,148 @@ print(f"{'open the guide window on a 200 MB guide / open the agenda with 100 ent
 print(f"{'  (milliseconds: guide window, agenda)':<72} {window:7.1f}  {agenda:7.1f}")
 PYTHON
 }
+
+# The program's peak memory as a user reaches a listing of 10,000 entries
+# on X11: the real build-bench/rolmena on an X server of its own (Xvfb,
+# 1024x768 as the tests' own) with a window manager (openbox), which
+# maximizes the agenda as a desktop does, over a data directory holding Ana
+# and her listing, every entry after today. xdotool presses the keys through
+# the X server: Return on the description screen; on the start screen Tab
+# to the names, Space to choose Ana, and "Prosseguir"; the peak resident size
+# (VmHWM) is read once the agenda shows and has stopped growing. The
+# baseline is Qt's hello world, a program that links Qt Widgets alone
+# (rolmena_hello), on the same server in the same round; the old baseline,
+# the same window in a program that links the program's libraries
+# (rolmena_footprint minimal), follows for comparison. Five rounds, the
+# median of each; the breakdown compares the resident pages of the program's
+# last round with the hello world's, by what they map.
+memory_figures() {
+  local rounds="${1:-5}" x11="$work/x11" footprint=build-bench/bench/rolmena_footprint
+  rm -rf "$x11"
+  mkdir -p "$x11/home" "$x11/config" "$x11/cache" "$x11/runtime" "$x11/wm"
+  chmod 700 "$x11/runtime"
+  : >"$x11/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$x11/display" >/dev/null 2>&1 &
+  local xvfb=$!
+  local waited
+  for waited in $(seq 300); do
+    [ -s "$x11/display" ] && break
+    sleep 0.1
+  done
+  (
+    export DISPLAY=":$(cat "$x11/display")" QT_QPA_PLATFORM=xcb HOME="$x11/home" \
+      XDG_CONFIG_HOME="$x11/config" XDG_DATA_HOME="$x11/data" XDG_CACHE_HOME="$x11/cache" \
+      XDG_RUNTIME_DIR="$x11/runtime"
+    # Nothing of the desktop this runs from: no session bus, no session manager.
+    unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY XAUTHORITY
+    HOME="$x11/wm" XDG_CONFIG_HOME="$x11/wm" openbox --sm-disable >/dev/null 2>&1 &
+    local wm=$!
+    for waited in $(seq 300); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    peak() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+    # The peak once it has stopped growing for a second.
+    settled_peak() {
+      local last=-1 now
+      for waited in $(seq 120); do
+        now=$(peak "$1")
+        [ "$now" = "$last" ] && break
+        last=$now
+        sleep 0.5
+      done
+      echo "$now"
+    }
+    # Brings the window with this title forward once it shows.
+    window() { xdotool search --sync --onlyvisible --name "^$1\$" windowactivate --sync >/dev/null 2>&1; }
+    for round in $(seq "$rounds"); do
+      for baseline in hello minimal; do
+        if [ "$baseline" = hello ]; then
+          build-bench/bench/rolmena_hello >/dev/null 2>&1 &
+        else
+          "$footprint" minimal hold >/dev/null 2>&1 &
+        fi
+        local pid=$!
+        xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1
+        echo "$baseline $(settled_peak "$pid")"
+        [ "$round" = "$rounds" ] && cp "/proc/$pid/smaps" "$x11/$baseline.smaps"
+        kill "$pid" || true
+        wait "$pid" || true
+      done
+      rm -rf "$x11/data" "$x11/config"
+      "$footprint" household 10000 "$x11/data/Rolmena"
+      build-bench/rolmena >/dev/null 2>&1 &
+      local pid=$!
+      window "TV por assinatura - Descrição"
+      xdotool key Return
+      window "TV por assinatura - Programação"
+      xdotool key Tab space Tab Tab space
+      window "TV por assinatura - Listagem de programas"
+      echo "program $(settled_peak "$pid")"
+      [ "$round" = "$rounds" ] && cp "/proc/$pid/smaps" "$x11/program.smaps"
+      kill "$pid" || true
+      wait "$pid" || true
+    done
+    kill "$wm" || true
+    wait "$wm" || true
+  ) >"$x11/peaks.txt"
+  kill "$xvfb"
+  wait "$xvfb" || true
+  python3 - "$x11" <<'PYTHON'
+import collections, re, statistics, sys
+x11 = sys.argv[1]
+runs = collections.defaultdict(list)
+for line in open(f"{x11}/peaks.txt"):
+    what, kb = line.split()
+    runs[what].append(int(kb))
+median = lambda what: statistics.median(runs[what])
+program, hello, old = median("program"), median("hello"), median("minimal")
+print(f"{'peak memory on X11, 10,000 entries open through the start screen':<72} "
+      f"{(program - hello) / 1024:6.1f} MB   goal <= +8 MB")
+print(f"{'  (minus Qt hello world; rounds: ' + str(len(runs['program'])) + ')':<72} "
+      f"program {program / 1024:.1f} MB, hello world {hello / 1024:.1f} MB")
+print(f"{'the same, minus the hello world linked with the program libraries (old)':<72} "
+      f"{(program - old) / 1024:6.1f} MB")
+
+# Resident kilobytes by what each mapping holds.
+def kinds(file):
+    found = collections.Counter()
+    kind = None
+    for line in open(file):
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+            fields = line.split(None, 5)
+            name = fields[5].strip() if len(fields) > 5 else ""
+            base = name.rsplit("/", 1)[-1]
+            if name.startswith("/memfd:") or name.startswith("/SYSV") or "(deleted)" in name:
+                kind = "the windows' pixels (shared with the X server)"
+            elif name in ("[heap]", ""):
+                kind = "heap and other anonymous memory"
+            elif base in ("rolmena", "rolmena_hello", "rolmena_footprint"):
+                kind = "the program's own code and data"
+            elif base.startswith("libQt6"):
+                kind = "Qt's libraries: " + base.split(".so")[0][3:]
+            elif re.search(r"\.(ttf|otf|pfb|pcf|ttc)", base):
+                kind = "fonts"
+            elif base.endswith(".so") or ".so." in base:
+                kind = "other libraries and plugins"
+            else:
+                kind = "other files (" + base + ")" if base else "other"
+        elif line.startswith("Rss:"):
+            found[kind] += int(line.split()[1])
+    return found
+mine, theirs = kinds(f"{x11}/program.smaps"), kinds(f"{x11}/hello.smaps")
+print("  where the program's resident pages exceed the hello world's (kB, last round):")
+for kind, kb in sorted(((k, mine[k] - theirs[k]) for k in set(mine) | set(theirs)),
+                       key=lambda item: -item[1]):
+    if abs(kb) >= 100:
+        print(f"    {kb:+7d}  {kind}")
+PYTHON
+}
+
+if [ "$only" = memory ]; then
+  memory_figures
+  exit 0
+fi
 
 if [ "$only" = window ]; then
   window_figures
