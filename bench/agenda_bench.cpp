@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +96,7 @@ class Program {
     // "Prosseguir": the agenda opens and its list is painted.
     Agenda& Open() {
         flow_.OpenAgenda("Ana");
+        List()->setItemDelegate(&rowPaints_);
         Paint();
         return *flow_.AgendaScreen();
     }
@@ -106,23 +108,24 @@ class Program {
         return flow_.AgendaScreen()->findChild<QAbstractItemView*>(QStringLiteral("listagem"));
     }
     // "Normal" clicked for an entry five minutes into New Year's Day, which
-    // sorts second, in view, whatever the listing's length; the time it
-    // takes until the list has been painted again. The list paints once the
-    // event loop has laid its rows out.
+    // sorts second, in view, whatever the listing's length; the seconds until
+    // the list has painted its row.
     double Add() {
         Agenda* agenda = flow_.AgendaScreen();
         agenda->findChild<QScrollBar*>(QStringLiteral("horas"))->setValue(0);
         agenda->findChild<QScrollBar*>(QStringLiteral("minutos"))->setValue(ScrollFromMinute(5));
         agenda->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Novo"));
-        return UntilPainted(agenda->findChild<QPushButton*>(QStringLiteral("Transferir")));
+        return UntilPainted(agenda->findChild<QPushButton*>(QStringLiteral("Transferir")),
+                            QStringLiteral("Novo"));
     }
-    // "Excluir" clicked for the row given, after the list's click on it.
+    // "Excluir" clicked for the row given, once the list's click chose it;
+    // the seconds until the list has painted its rows again.
     double Delete(int row) {
         QAbstractItemView* list = List();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(row, 0)).center());
         return UntilPainted(
-            flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar")));
+            flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar")), QString());
     }
     void Discard() { flow_.End(); }
 
@@ -150,38 +153,44 @@ class Program {
     }
 
   private:
-    // Seconds from a click on `button` to the end of the list's next paint.
-    double UntilPainted(QPushButton* button) {
-        PaintWatch watch(List()->viewport());
+    // Seconds from a click on `button` to the end of the event that painted
+    // a row of the list holding `text` (any row, when empty). A list paints
+    // its rows once it has laid them out again, which it does as the event
+    // loop runs; a paint before that shows none.
+    double UntilPainted(QPushButton* button, const QString& text) {
+        rowPaints_.Watch(text);
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(button, Qt::LeftButton);
-        while (!watch.Painted()) {
+        while (!rowPaints_.Painted()) {
             QCoreApplication::processEvents();
         }
         return double(timer.nsecsElapsed()) * 1e-9;
     }
 
-    // Whether a widget has been painted since the watch began: once the
-    // event that brought its paint event has been handled, it has.
-    class PaintWatch : public QObject {
+    // The list's own way of painting a row, telling when one holding a text
+    // has been painted.
+    class RowPaintWatch : public QStyledItemDelegate {
       public:
-        explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-        ~PaintWatch() override { widget_->removeEventFilter(this); }
+        void Watch(QString text) {
+            text_ = std::move(text);
+            painted_ = false;
+        }
         bool Painted() const { return painted_; }
-
-      protected:
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            painted_ = painted_ || (watched == widget_ && event->type() == QEvent::Paint);
-            return false;
+        void paint(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const override {
+            QStyledItemDelegate::paint(painter, option, index);
+            painted_ = painted_ || index.data().toString().contains(text_, Qt::CaseInsensitive);
         }
 
       private:
-        QWidget* widget_;
-        bool painted_ = false;
+        QString text_;
+        mutable bool painted_ = false;
     };
 
     ScriptedDialogs dialogs_;
+    // Paints the list's rows from the agenda's opening on, as its own would.
+    RowPaintWatch rowPaints_;
     FixedClock clock_;
     RecordingPrintDevices printers_;
     QuietDesktop desktop_;

@@ -6,7 +6,7 @@
 #   bench/ratios.sh guide    only the TV guide's reading
 #   bench/ratios.sh search   only the TV guide's search
 #   bench/ratios.sh window   only opening the guide window
-#   bench/ratios.sh memory   only the program's peak memory on X11
+#   bench/ratios.sh memory [rounds]   only the program's peak memory on X11
 #
 # Times are the fastest of repeated runs, since other work on a shared machine
 # only ever adds time; what the entries add to opening a listing is, in each
@@ -292,7 +292,7 @@ PYTHON
 }
 
 if [ "$only" = memory ]; then
-  memory_figures
+  memory_figures "${2:-5}"
   exit 0
 fi
 
