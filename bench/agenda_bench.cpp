@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -157,15 +158,21 @@ class Program {
     // a row of the list holding `text` (any row, when empty). A list paints
     // its rows once it has laid them out again, which it does as the event
     // loop runs; a paint before that shows none.
+    // The time is the GUI thread's processor time, which all of it is on
+    // Qt's offscreen platform: other work on a shared machine does not count.
     double UntilPainted(QPushButton* button, const QString& text) {
         rowPaints_.Watch(text);
-        QElapsedTimer timer;
-        timer.start();
+        const double start = ThreadSeconds();
         QTest::mouseClick(button, Qt::LeftButton);
         while (!rowPaints_.Painted()) {
             QCoreApplication::processEvents();
         }
-        return double(timer.nsecsElapsed()) * 1e-9;
+        return ThreadSeconds() - start;
+    }
+    static double ThreadSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
     }
 
     // The list's own way of painting a row, telling when one holding a text
