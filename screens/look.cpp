@@ -341,9 +341,16 @@ class IconOnFirstUse : public QIconEngine {
     }
     QString iconName() override { return Icon().name(); }
     bool isNull() override { return Icon().isNull(); }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        Icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode,
+                 QIcon::State state) override {
+        Icon().addFile(fileName, size, mode, state);
+    }
 
   private:
-    const QIcon& Icon() {
+    QIcon& Icon() {
         if (!icon_) {
             icon_ = read_();
         }

@@ -50,19 +50,6 @@ bool IsPlainToken(const QByteArray& token) {
     return true;
 }
 
-// Whether the peer of a connected local socket runs under this account.
-bool PeerIsThisUser(int descriptor) {
-#ifdef Q_OS_LINUX
-    struct ucred peer {};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           peer.uid == ::getuid();
-#else
-    Q_UNUSED(descriptor);
-    return true;
-#endif
-}
-
 // The runtime folder when it is the user's own and closed to others, as the
 // desktop makes it at log-in; empty otherwise, and no socket is made then.
 QString PrivateRuntimeFolder() {
@@ -95,7 +82,19 @@ QString RunningCopySocket(const std::filesystem::path& dataDirectory) {
     return folder + QStringLiteral("/rolmena-") + QString::fromLatin1(digest);
 }
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
+
+namespace {
+
+// Whether the peer of a connected local socket runs under this account.
+bool PeerIsThisUser(int descriptor) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
+}
+
+}  // namespace
 
 // One later start: its request is read as it comes, answered once its line
 // is whole, and the connection closed.
@@ -232,6 +231,8 @@ void ShowRequests::Accept() {
 
 #else
 
+// Elsewhere later starts are not listened for: they say that the program is
+// open.
 ShowRequests::ShowRequests(const std::filesystem::path& /*dataDirectory*/,
                            std::function<bool()> bringToFront, QObject* parent)
     : QObject(parent), bringToFront_(std::move(bringToFront)) {}
