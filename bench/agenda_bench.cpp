@@ -1,7 +1,8 @@
 // The agenda screen's own paths, on Qt's offscreen platform, against the
 // baseline of reading the same listing file and splitting it into items:
 // opening a listing (from "Prosseguir" to the list painted), adding and
-// deleting one entry (to the list painted again), opening a listing whose
+// deleting one entry (from the click on "Normal" or "Excluir" to the list's
+// next paint, with the row in view), opening a listing whose
 // lines are out of order, and printing a listing into a PDF file.
 // bench/ratios.sh turns the figures into ratios.
 #include <benchmark/benchmark.h>
@@ -13,7 +14,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QTest>
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "bench/listing_lines.h"
+#include "core/calendar.h"
 #include "core/counted_list_file.h"
 #include "core/data_files.h"
 #include "core/print_listing.h"
@@ -92,6 +97,7 @@ class Program {
     // "Prosseguir": the agenda opens and its list is painted.
     Agenda& Open() {
         flow_.OpenAgenda("Ana");
+        List()->setItemDelegate(&rowPaints_);
         Paint();
         return *flow_.AgendaScreen();
     }
@@ -102,20 +108,25 @@ class Program {
     QAbstractItemView* List() const {
         return flow_.AgendaScreen()->findChild<QAbstractItemView*>(QStringLiteral("listagem"));
     }
-    // An entry late on New Year's Day, which sorts among the first.
-    void Add() {
+    // "Normal" clicked for an entry five minutes into New Year's Day, which
+    // sorts second, in view, whatever the listing's length; the seconds until
+    // the list has painted its row.
+    double Add() {
         Agenda* agenda = flow_.AgendaScreen();
-        agenda->findChild<QScrollBar*>(QStringLiteral("horas"))->setValue(23);
+        agenda->findChild<QScrollBar*>(QStringLiteral("horas"))->setValue(0);
+        agenda->findChild<QScrollBar*>(QStringLiteral("minutos"))->setValue(ScrollFromMinute(5));
         agenda->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Novo"));
-        agenda->findChild<QPushButton*>(QStringLiteral("Transferir"))->click();
-        Paint();
+        return UntilPainted(agenda->findChild<QPushButton*>(QStringLiteral("Transferir")),
+                            QStringLiteral("Novo"));
     }
-    void Delete(int row) {
+    // "Excluir" clicked for the row given, once the list's click chose it;
+    // the seconds until the list has painted its rows again.
+    double Delete(int row) {
         QAbstractItemView* list = List();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar"))->click();
-        Paint();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+        return UntilPainted(
+            flow_.AgendaScreen()->findChild<QPushButton*>(QStringLiteral("Apagar")), QString());
     }
     void Discard() { flow_.End(); }
 
@@ -143,7 +154,50 @@ class Program {
     }
 
   private:
+    // Seconds from a click on `button` to the end of the event that painted
+    // a row of the list holding `text` (any row, when empty). A list paints
+    // its rows once it has laid them out again, which it does as the event
+    // loop runs; a paint before that shows none.
+    // The time is the GUI thread's processor time, which all of it is on
+    // Qt's offscreen platform: other work on a shared machine does not count.
+    double UntilPainted(QPushButton* button, const QString& text) {
+        rowPaints_.Watch(text);
+        const double start = ThreadSeconds();
+        QTest::mouseClick(button, Qt::LeftButton);
+        while (!rowPaints_.Painted()) {
+            QCoreApplication::processEvents();
+        }
+        return ThreadSeconds() - start;
+    }
+    static double ThreadSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
+    // The list's own way of painting a row, telling when one holding a text
+    // has been painted.
+    class RowPaintWatch : public QStyledItemDelegate {
+      public:
+        void Watch(QString text) {
+            text_ = std::move(text);
+            painted_ = false;
+        }
+        bool Painted() const { return painted_; }
+        void paint(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const override {
+            QStyledItemDelegate::paint(painter, option, index);
+            painted_ = painted_ || index.data().toString().contains(text_, Qt::CaseInsensitive);
+        }
+
+      private:
+        QString text_;
+        mutable bool painted_ = false;
+    };
+
     ScriptedDialogs dialogs_;
+    // Paints the list's rows from the agenda's opening on, as its own would.
+    RowPaintWatch rowPaints_;
     FixedClock clock_;
     RecordingPrintDevices printers_;
     QuietDesktop desktop_;
@@ -225,11 +279,8 @@ void BM_AddEntry(benchmark::State& state) {
     Program program(disk.Directory());
     program.Open();
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        program.Add();
-        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
-        program.Delete(0);
+        state.SetIterationTime(program.Add());
+        program.Delete(1);
     }
 }
 
@@ -239,10 +290,7 @@ void BM_DeleteEntry(benchmark::State& state) {
     program.Open();
     for (auto _ : state) {
         program.Add();
-        QElapsedTimer timer;
-        timer.start();
-        program.Delete(0);
-        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        state.SetIterationTime(program.Delete(1));
     }
 }
 

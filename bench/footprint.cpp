@@ -8,16 +8,26 @@
 //                                     no text and so loads no font
 //   rolmena_footprint program         the program's first window
 //   rolmena_footprint write N DIR     writes Ana's listing of N entries into DIR
-//   rolmena_footprint agenda DIR      the agenda open on Ana's listing in DIR
+//   rolmena_footprint agenda DIR      the agenda open on Ana's listing in DIR,
+//                                     on a fixed clock, by the flow's own calls
+//   rolmena_footprint household N DIR writes a people file naming Ana, and
+//                                     her listing of N entries all after
+//                                     today, into DIR: a data directory for
+//                                     the real program on the system's clock
 //
 // It prints "<milliseconds from start to the window painted> <peak resident kB>";
 // the listing is written by a process of its own, so that making it adds
-// nothing to the figures of the one that opens it.
+// nothing to the figures of the one that opens it. With "hold" after the
+// mode (minimal and bare only) the window then stays until the process is
+// terminated, so that its peak can be read from outside as the real
+// program's is.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -55,6 +65,16 @@ void Painted(QWidget* window) {
     window->repaint();
 }
 
+// Today on the system's wall clock, as the program reads it.
+std::chrono::year_month_day Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
+                                       std::chrono::month(unsigned(local.tm_mon + 1)),
+                                       std::chrono::day(unsigned(local.tm_mday))};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +87,15 @@ int main(int argc, char** argv) {
                                   rolmena::bench::SortedLines(std::stoi(argv[2])));
         return 0;
     }
+    if (mode == "household" && argc > 3) {
+        const std::filesystem::path directory = argv[3];
+        std::filesystem::create_directories(directory);
+        rolmena::WriteCountedList(rolmena::PeopleFile(directory), {"Ana"});
+        rolmena::WriteCountedList(rolmena::ListingFile(directory, "Ana"),
+                                  rolmena::bench::LinesAhead(std::stoi(argv[2]), Today()));
+        return 0;
+    }
+    const bool hold = argc > 2 && std::string(argv[2]) == "hold";
     QApplication application(argc, argv);
 
     rolmena::ScriptedDialogs dialogs;
@@ -100,6 +129,12 @@ int main(int argc, char** argv) {
     }
     const double milliseconds = double(sinceStart.nsecsElapsed()) / 1e6;
     std::printf("%.2f %ld\n", milliseconds, PeakResidentKilobytes());
+    if (hold && bare) {
+        std::fflush(stdout);
+        // Terminated as the program is: by SIGTERM, when its peak has been read.
+        std::signal(SIGTERM, [](int) { std::_Exit(0); });
+        return QApplication::exec();
+    }
     if (ownDirectory) {
         std::error_code ignored;
         std::filesystem::remove_all(directory, ignored);

@@ -38,6 +38,18 @@ ReminderSchedule::Tracked ReminderSchedule::Track(std::size_t row, const Now& no
     return tracked;
 }
 
+std::optional<std::chrono::sys_seconds> ReminderSchedule::Moment(const Tracked& tracked) {
+    switch (tracked.next) {
+        case Next::Early:
+            return tracked.start - kReminderLead;
+        case Next::OnTime:
+            return tracked.start;
+        case Next::Nothing:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::optional<ListedEntry> ReminderSchedule::Entry(std::size_t row, const Tracked& tracked,
                                                    const Now& now) const {
     std::optional<ListedEntry> entry =
@@ -51,13 +63,22 @@ std::optional<ListedEntry> ReminderSchedule::Entry(std::size_t row, const Tracke
 
 void ReminderSchedule::AfterInsert(std::size_t row) {
     WallClockReader times(clock_.Zone());
-    tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(row),
-                    Track(row, ReadClock(), times));
+    const Tracked tracked = Track(row, ReadClock(), times);
+    tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(row), tracked);
+    if (const std::optional<std::chrono::sys_seconds> moment = Moment(tracked);
+        nextDueKnown_ && moment && (!nextDue_ || *moment < *nextDue_)) {
+        nextDue_ = moment;
+    }
     Changed();
 }
 
 void ReminderSchedule::AfterRemove(std::size_t row) {
-    tracked_.erase(tracked_.begin() + static_cast<std::ptrdiff_t>(row));
+    const auto at = tracked_.begin() + static_cast<std::ptrdiff_t>(row);
+    if (nextDue_ && Moment(*at) == nextDue_) {
+        // Another entry may be due at the same moment, or only a later one.
+        nextDueKnown_ = false;
+    }
+    tracked_.erase(at);
     Changed();
 }
 
@@ -69,6 +90,7 @@ void ReminderSchedule::AfterReset() {
     for (std::size_t row = 0; row < listing_.Size(); ++row) {
         tracked_.push_back(Track(row, now, times));
     }
+    nextDueKnown_ = false;
     Changed();
 }
 
@@ -80,6 +102,12 @@ void ReminderSchedule::Changed() {
 
 std::vector<Notification> ReminderSchedule::TakeDue() {
     const Now now = ReadClock();
+    if (const std::optional<std::chrono::sys_seconds> next = NextDue();
+        !next || *next > now.instant) {
+        return {};
+    }
+    // What is given now is forgotten; the next moment is worked out afresh.
+    nextDueKnown_ = false;
     std::vector<Notification> due;
     std::vector<ListedEntry> missed;
     for (std::size_t row = 0; row < tracked_.size(); ++row) {
@@ -110,18 +138,17 @@ std::vector<Notification> ReminderSchedule::TakeDue() {
 }
 
 std::optional<std::chrono::sys_seconds> ReminderSchedule::NextDue() const {
-    std::optional<std::chrono::sys_seconds> next;
-    for (const Tracked& tracked : tracked_) {
-        if (tracked.next == Next::Nothing) {
-            continue;
+    if (!nextDueKnown_) {
+        nextDue_.reset();
+        for (const Tracked& tracked : tracked_) {
+            const std::optional<std::chrono::sys_seconds> moment = Moment(tracked);
+            if (moment && (!nextDue_ || *moment < *nextDue_)) {
+                nextDue_ = moment;
+            }
         }
-        const std::chrono::sys_seconds moment =
-            tracked.next == Next::Early ? tracked.start - kReminderLead : tracked.start;
-        if (!next || moment < *next) {
-            next = moment;
-        }
+        nextDueKnown_ = true;
     }
-    return next;
+    return nextDue_;
 }
 
 namespace {

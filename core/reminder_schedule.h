@@ -66,6 +66,8 @@ class ReminderSchedule : public ListingObserver {
     };
     Now ReadClock() const;
     Tracked Track(std::size_t row, const Now& now, WallClockReader& times) const;
+    // The moment an entry's next reminder is due, if it has one left.
+    static std::optional<std::chrono::sys_seconds> Moment(const Tracked& tracked);
     // The entry of `row`, its start as the wall clock shows it.
     std::optional<ListedEntry> Entry(std::size_t row, const Tracked& tracked, const Now& now) const;
     void Changed();
@@ -74,6 +76,12 @@ class ReminderSchedule : public ListingObserver {
     const SortedTextList& channels_;
     const Clock& clock_;
     std::vector<Tracked> tracked_;  // row by row, as the listing
+    // The earliest moment of them all, once worked out: an entry added or
+    // deleted moves it without a look at the others, unless the one deleted
+    // was due then. Nothing is due before it, so most looks for what is due
+    // end there.
+    mutable bool nextDueKnown_ = false;
+    mutable std::optional<std::chrono::sys_seconds> nextDue_;
     std::function<void()> changed_;
 };
 

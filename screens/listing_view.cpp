@@ -66,3 +66,22 @@ void ListingModel::AfterReset() {
 }
 
 }  // namespace rolmena
+
+namespace rolmena {
+
+void ListingView::doItemsLayout() {
+    // The size the view gives every row when it has no grid: the last row's,
+    // as the list would lay it out.
+    if (model() != nullptr && model()->rowCount() > 0) {
+        const QModelIndex last = model()->index(model()->rowCount() - 1, 0);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QSize rowSize = itemDelegateForIndex(last)->sizeHint(option, last);
+        if (rowSize.isValid() && rowSize != gridSize()) {
+            setGridSize(rowSize);
+        }
+    }
+    ListView::doItemsLayout();
+}
+
+}  // namespace rolmena

@@ -49,12 +49,18 @@ class ListingModel : public QAbstractListModel, private ListingObserver {
 // The list box of a listing: a view that paints only the rows that show, with
 // the list boxes' Click (see ListView). Changes of its model never raise Click,
 // and leave no row selected, as rewriting a list box does.
+//
+// Every row added or deleted makes the view lay all its rows out again. Its
+// rows are of one size, which the view then takes as the size of a grid's
+// cells: it places each row by that, without asking for it row by row.
 class ListingView : public ListView {
     Q_OBJECT
 
   public:
     explicit ListingView(QWidget* parent = nullptr)
         : ListView(parent, AfterChange::ClearSelection) {}
+
+    void doItemsLayout() override;
 };
 
 }  // namespace rolmena

@@ -5,17 +5,21 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QToolTip>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "screens/selector.h"
 
@@ -312,11 +316,71 @@ void PinPalette(QWidget* window) {
 
 namespace {
 
+// An icon of the style's own, read when it is first drawn or looked at.
+class IconOnFirstUse : public QIconEngine {
+  public:
+    explicit IconOnFirstUse(std::function<QIcon()> read) : read_(std::move(read)) {}
+
+    QIconEngine* clone() const override { return new IconOnFirstUse(read_); }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return Icon().name(); }
+    bool isNull() override { return Icon().isNull(); }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        Icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode,
+                 QIcon::State state) override {
+        Icon().addFile(fileName, size, mode, state);
+    }
+
+  private:
+    QIcon& Icon() {
+        if (!icon_) {
+            icon_ = read_();
+        }
+        return *icon_;
+    }
+
+    std::function<QIcon()> read_;
+    std::optional<QIcon> icon_;
+};
+
 // Fusion, with the buttons of a box in the design's order, "OK" before
 // "Cancelar" and "Sim" before "Não", whatever the desktop's own custom.
 class DesignedStyle : public QProxyStyle {
   public:
     DesignedStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+    // Some of Qt's icons come from image files, and reading one makes Qt load
+    // every image format it has to tell what the file holds. Each window's
+    // menu bar asks for the icon of its overflow button, which shows only on
+    // a bar too narrow for its menus: the icons are read when first used.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (option != nullptr) {
+            return QProxyStyle::standardIcon(icon, option, widget);
+        }
+        return QIcon(new IconOnFirstUse([base = QPointer<QStyle>(baseStyle()), icon,
+                                         widget = QPointer<const QWidget>(widget)] {
+            return base ? base->standardIcon(icon, nullptr, widget.data()) : QIcon();
+        }));
+    }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {

@@ -27,6 +27,17 @@ std::filesystem::path GuideCacheFolder() {
            "Rolmena";
 }
 
+// Hides a window that stays hidden a while, and gives its native window and
+// the pixels behind it back to the window system: a window keeps a picture of
+// itself as large as it is, even hidden. Shown again, it is made anew.
+class HiddenWindow : public QWidget {
+  public:
+    static void Release(QWidget* window) {
+        window->hide();
+        (window->*&HiddenWindow::destroy)(true, true);
+    }
+};
+
 Message NoGuideMessage() {
     return {"Ainda não há guia lido.\rEscolha a origem do guia no menu Guia da listagem.",
             Buttons::Ok, Icon::Exclamation, "Importar do guia"};
@@ -78,7 +89,7 @@ void ScreenFlow::Start() {
 }
 
 void ScreenFlow::ShowStartScreen() {
-    registro_->hide();
+    HiddenWindow::Release(registro_.get());
     if (!inicio_) {
         inicio_ = std::make_unique<Inicio>(services_.dialogs, files_, services_.dataDirectory);
         look::PinPalette(inicio_.get());
@@ -105,7 +116,7 @@ void ScreenFlow::OpenAgenda(const std::string& owner) {
     connect(agenda.get(), &Agenda::Help, this, &ScreenFlow::ShowAgendaHelp);
     connect(agenda.get(), &Agenda::ShowGuide, this, &ScreenFlow::ShowGuide);
     connect(agenda.get(), &Agenda::ChooseGuideOrigin, this, &ScreenFlow::ChooseGuideOrigin);
-    inicio_->hide();
+    HiddenWindow::Release(inicio_.get());
     agenda_ = agenda.release();
     agenda_->showMaximized();
     StartFeed();

@@ -4,13 +4,17 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QWidget>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -46,20 +50,6 @@ bool IsPlainToken(const QByteArray& token) {
     return true;
 }
 
-// Whether the peer of a local socket runs under this account.
-bool PeerIsThisUser(QLocalSocket& socket) {
-#ifdef Q_OS_LINUX
-    struct ucred peer {};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-                        &size) == 0 &&
-           peer.uid == ::getuid();
-#else
-    Q_UNUSED(socket);
-    return true;
-#endif
-}
-
 // The runtime folder when it is the user's own and closed to others, as the
 // desktop makes it at log-in; empty otherwise, and no socket is made then.
 QString PrivateRuntimeFolder() {
@@ -92,54 +82,166 @@ QString RunningCopySocket(const std::filesystem::path& dataDirectory) {
     return folder + QStringLiteral("/rolmena-") + QString::fromLatin1(digest);
 }
 
+#ifdef Q_OS_LINUX
+
+namespace {
+
+// Whether the peer of a connected local socket runs under this account.
+bool PeerIsThisUser(int descriptor) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
+}
+
+}  // namespace
+
+// One later start: its request is read as it comes, answered once its line
+// is whole, and the connection closed.
+class ShowRequests::Asker : public QObject {
+  public:
+    Asker(int descriptor, ShowRequests& requests)
+        : QObject(&requests),
+          descriptor_(descriptor),
+          requests_(requests),
+          readable_(descriptor, QSocketNotifier::Read) {
+        connect(&readable_, &QSocketNotifier::activated, this, &Asker::Read);
+    }
+    ~Asker() override { ::close(descriptor_); }
+    Asker(const Asker&) = delete;
+    Asker& operator=(const Asker&) = delete;
+
+  private:
+    void Read() {
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = ::recv(descriptor_, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                received_.append(buffer, got);
+                if (received_.size() > kLongestRequest) {
+                    break;
+                }
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else {
+                Close();  // gone, or failed
+                return;
+            }
+        }
+        const qsizetype end = received_.indexOf('\n');
+        if (end < 0 || end > kLongestRequest) {
+            if (received_.size() > kLongestRequest) {
+                Close();
+            }
+            return;
+        }
+        const QList<QByteArray> words = received_.left(end).trimmed().split(' ');
+        if (words.front() != QByteArray::fromRawData(kShow.data(), kShow.size())) {
+            Close();
+            return;
+        }
+        if (words.size() > 1 && IsPlainToken(words[1])) {
+            qputenv(kActivationToken, words[1]);
+        }
+        const std::string_view answer = requests_.bringToFront_() ? kShown : kNothingShown;
+        for (std::size_t sent = 0; sent < answer.size();) {
+            const ssize_t wrote =
+                ::send(descriptor_, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                break;
+            }
+            sent += std::size_t(wrote);
+        }
+        Close();
+    }
+
+    void Close() {
+        readable_.setEnabled(false);
+        deleteLater();
+    }
+
+    const int descriptor_;
+    ShowRequests& requests_;
+    QSocketNotifier readable_;
+    QByteArray received_;
+};
+
 ShowRequests::ShowRequests(const std::filesystem::path& dataDirectory,
                            std::function<bool()> bringToFront, QObject* parent)
     : QObject(parent), bringToFront_(std::move(bringToFront)) {
     const QString socket = RunningCopySocket(dataDirectory);
-    if (socket.isEmpty()) {
+    const QByteArray name = QFile::encodeName(socket);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.isEmpty() || std::size_t(name.size()) >= sizeof address.sun_path) {
         return;
     }
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0) {
+        return;
+    }
     // Only the holder of the lock listens here: a socket left behind is that
     // of a copy that crashed.
-    QLocalServer::removeServer(socket);
-    if (!server_.listen(socket)) {
+    ::unlink(name.constData());
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(listener);
         return;
     }
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!PeerIsThisUser(*socket)) {
-                socket->abort();
-                continue;
-            }
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Answer(socket); });
-            Answer(socket);
-        }
-    });
+    if (::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener, SOMAXCONN) != 0) {
+        ::close(listener);
+        ::unlink(name.constData());
+        return;
+    }
+    listener_ = listener;
+    path_ = socket;
+    incoming_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+    connect(incoming_.get(), &QSocketNotifier::activated, this, &ShowRequests::Accept);
 }
 
-void ShowRequests::Answer(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kLongestRequest) {
-            socket->abort();
-        }
-        return;
+ShowRequests::~ShowRequests() {
+    if (listener_ >= 0) {
+        incoming_.reset();
+        ::close(listener_);
+        ::unlink(QFile::encodeName(path_).constData());
     }
-    const QByteArray line = socket->readLine(kLongestRequest).trimmed();
-    const QList<QByteArray> words = line.split(' ');
-    if (words.isEmpty() || words.front() != QByteArray::fromRawData(kShow.data(), kShow.size())) {
-        socket->abort();
-        return;
-    }
-    if (words.size() > 1 && IsPlainToken(words[1])) {
-        qputenv(kActivationToken, words[1]);
-    }
-    const bool shown = bringToFront_();
-    const std::string_view answer = shown ? kShown : kNothingShown;
-    socket->write(answer.data(), static_cast<qint64>(answer.size()));
-    socket->disconnectFromServer();
 }
+
+void ShowRequests::Accept() {
+    for (;;) {
+        const int asker = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (asker < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return;  // none waiting
+        }
+        if (!PeerIsThisUser(asker)) {
+            ::close(asker);
+            continue;
+        }
+        new Asker(asker, *this);
+    }
+}
+
+#else
+
+// Elsewhere later starts are not listened for: they say that the program is
+// open.
+ShowRequests::ShowRequests(const std::filesystem::path& /*dataDirectory*/,
+                           std::function<bool()> bringToFront, QObject* parent)
+    : QObject(parent), bringToFront_(std::move(bringToFront)) {}
+
+ShowRequests::~ShowRequests() = default;
+
+void ShowRequests::Accept() {}
+
+#endif
 
 bool AskRunningCopyToShowItself(const std::filesystem::path& dataDirectory) {
     const QString name = RunningCopySocket(dataDirectory);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 // A second start of the program, kept out by the lock, asks the copy that
@@ -31,14 +31,24 @@ class ShowRequests : public QObject {
     // was a window to bring.
     ShowRequests(const std::filesystem::path& dataDirectory, std::function<bool()> bringToFront,
                  QObject* parent = nullptr);
+    ~ShowRequests() override;
+    ShowRequests(const ShowRequests&) = delete;
+    ShowRequests& operator=(const ShowRequests&) = delete;
 
     // False where there is no runtime folder, or the socket cannot be made.
-    bool Listening() const { return server_.isListening(); }
+    bool Listening() const { return listener_ >= 0; }
 
   private:
-    void Answer(QLocalSocket* socket);
+    // A later start that has connected, until it has its answer.
+    class Asker;
+    void Accept();
 
-    QLocalServer server_;
+    // The socket listened on, by the system's own calls: a program that
+    // spoke to later starts through Qt's local sockets would load and touch
+    // Qt Network's code at every start, for a request that seldom comes.
+    int listener_ = -1;
+    QString path_;
+    std::unique_ptr<QSocketNotifier> incoming_;
     std::function<bool()> bringToFront_;
 };
 

@@ -172,6 +172,33 @@ TEST_F(ReminderScheduleTest, AddsAndDeletesAreFollowedAtOnce) {
     EXPECT_TRUE(At(19, 0).empty());
 }
 
+// The next moment follows each change, whichever entry it touches: a later
+// entry added or deleted leaves it, a sooner one takes it, and the entry due
+// then deleted gives it to the next, even one due at the same moment.
+TEST_F(ReminderScheduleTest, TheNextMomentFollowsEveryAddAndDelete) {
+    Add(19, 0, 0, "Consulta médica");
+    Open();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::optional<DateTime> next;
+    } steps[] = {
+        {"a later entry added", [this] { Add(20, 0, 32, "Filme"); }, Today(18, 50)},
+        {"a sooner one added", [this] { Add(18, 40, 32, "Jornal"); }, Today(18, 30)},
+        {"one at the same moment", [this] { Add(18, 40, 0, "Aula"); }, Today(18, 30)},
+        {"a later one deleted", [this] { ASSERT_TRUE(listing_.Delete(3)); }, Today(18, 30)},
+        {"the first due deleted", [this] { ASSERT_TRUE(listing_.Delete(0)); }, Today(18, 30)},
+        {"its twin deleted", [this] { ASSERT_TRUE(listing_.Delete(0)); }, Today(18, 50)},
+        {"nothing due yet", [this] { EXPECT_TRUE(At(18, 49).empty()); }, Today(18, 50)},
+        {"its early reminder given", [this] { EXPECT_EQ(At(18, 50).size(), 1U); }, Today(19, 0)},
+        {"the last deleted", [this] { ASSERT_TRUE(listing_.Delete(0)); }, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        EXPECT_EQ(NextDue(), step.next) << step.change;
+    }
+}
+
 TEST_F(ReminderScheduleTest, AChannelRenamedMeanwhileIsRemindedByItsNewName) {
     Add(18, 30, 32, "");
     Open();

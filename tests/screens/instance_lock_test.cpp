@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QLocalSocket>
 #include <QTest>
 #include <QWidget>
 
@@ -342,6 +343,59 @@ TEST(InstanceLock, NoSocketOutsideAPrivateRuntimeFolder) {
         EXPECT_FALSE(requests.Listening());
     }
     EXPECT_TRUE(fs::is_empty(runtime.Path()));
+}
+
+// What a later start sends is read as it comes: a request in pieces is
+// answered once its line is whole, the launcher's token is handed on, and
+// anything else is closed without an answer.
+TEST(InstanceLock, ARunningCopyAnswersOnlyAWholeRequestToShowItself) {
+    testing::TempDir runtime;
+    fs::permissions(runtime.Path(), fs::perms::owner_all);
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    ScopedEnvironment token("XDG_ACTIVATION_TOKEN", {});
+    const fs::path data = runtime.Path() / "data";
+    int asked = 0;
+    const ShowRequests requests(data, [&asked] {
+        ++asked;
+        return true;
+    });
+    ASSERT_TRUE(requests.Listening());
+
+    const struct {
+        const char* what;
+        std::vector<QByteArray> pieces;
+        QByteArray answer;
+        QByteArray token;
+    } cases[] = {
+        {"in pieces", {"sh", "ow", "\n"}, "shown\n", {}},
+        {"with the launcher's token", {"show abc-123\n"}, "shown\n", "abc-123"},
+        {"another request", {"open /etc/passwd\n"}, {}, {}},
+        {"a line longer than any request", {QByteArray(4000, 'x'), "\n"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        token.Set({});
+        const int before = asked;
+        QLocalSocket socket;
+        QByteArray received;
+        QObject::connect(&socket, &QLocalSocket::readyRead,
+                         [&socket, &received] { received += socket.readAll(); });
+        socket.connectToServer(RunningCopySocket(data));
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        // The running copy takes the connection, then reads each piece before
+        // the next comes: what one pass of its event loop finds waiting.
+        QCoreApplication::processEvents();
+        for (const QByteArray& piece : c.pieces) {
+            socket.write(piece);
+            socket.flush();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&socket] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+        EXPECT_EQ(received, c.answer);
+        EXPECT_EQ(asked - before, c.answer.isEmpty() ? 0 : 1);
+        EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), c.token);
+    }
 }
 
 // Waits until the running copy listens for later starts.

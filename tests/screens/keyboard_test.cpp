@@ -3,11 +3,15 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <tuple>
 
 #include "screens/listing_view.h"
+#include "screens/look.h"
 #include "screens/screen_fixture.h"
+#include "support/adding_entries.h"
 
 namespace rolmena::testing {
 namespace {
@@ -116,6 +120,60 @@ TEST_F(KeyboardTest, TheLineThatExcluirDeletesNextIsTheOneShownSelected) {
     Press(excluir, Qt::Key_Space);
     EXPECT_EQ(ListingLines().size(), 1);
     EXPECT_EQ(clicks.count(), 0);
+}
+
+// A listing longer than its box moves under the arrow and page keys, and
+// places its rows, as a plain list view of the same rows does, also once a
+// row has been added in the middle.
+TEST_F(KeyboardTest, ALongListingMovesAndPlacesItsRowsAsAPlainListDoes) {
+    Listing listing;
+    const DateTime now = At(2026y / 12 / 13, 14, 5);
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(AddAnsweringYes(listing,
+                                    {.month = 12,
+                                     .day = 14 + i / 20,
+                                     .hour = i % 20,
+                                     .minute = 0,
+                                     .programme = "P" + std::to_string(i),
+                                     .kind = i % 3 == 0 ? EntryKind::Special : EntryKind::Normal},
+                                    now));
+    }
+    ListingModel rows(listing, ListingModel::Shows::Lines);
+    ListingView listed;
+    QListView plain;
+    const std::pair<const char*, QListView*> views[] = {{"listing", &listed}, {"plain", &plain}};
+    for (const auto& [name, view] : views) {
+        view->setUniformItemSizes(true);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setFont(look::ListFont());
+        view->setModel(&rows);
+        view->resize(529, 130);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view)) << name;
+        view->setCurrentIndex(rows.index(0));
+    }
+    // Where each view stands: its current row, the first row in view, and
+    // the place of both.
+    const auto standing = [](QListView& view) {
+        const QModelIndex top = view.indexAt(QPoint(1, 1));
+        return std::tuple(view.currentIndex().row(), top.row(), view.visualRect(top),
+                          view.visualRect(view.currentIndex()), view.verticalScrollBar()->maximum());
+    };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageDown,
+                              Qt::Key_End, Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Home}) {
+        for (const auto& [name, view] : views) {
+            QTest::keyClick(view, key);
+        }
+        EXPECT_EQ(standing(listed), standing(plain)) << "key " << key;
+    }
+
+    ASSERT_TRUE(AddAnsweringYes(listing, {.month = 12, .day = 15, .hour = 5, .minute = 30,
+                                          .programme = "Novo"}, now));
+    for (const auto& [name, view] : views) {
+        view->setCurrentIndex(rows.index(45));
+        view->scrollTo(rows.index(45), QAbstractItemView::PositionAtTop);
+    }
+    EXPECT_EQ(standing(listed), standing(plain)) << "after an add";
 }
 
 // --- The selectors --------------------------------------------------------
