@@ -1,16 +1,18 @@
-# Precompiled headers: the system headers that nearly every source of a target
-# includes (the standard library, Qt, GoogleTest) are parsed once per family of
-# targets instead of once per source, which is most of a Qt source's build.
-# Only system headers go in: the project's own change too often.
+# Precompiled headers for the libraries and programs on Qt: parsing Qt's
+# headers is most of a Qt source's build, and a precompiled header takes it out
+# of every source but the one that makes it. Only Qt's and the standard
+# library's headers go in: the project's own change too often. The engine and
+# the readers (standard C++ only) go without: their sources are small, and
+# loading a precompiled header costs them what it saves.
 #
-# A target either precompiles a family's headers itself or reuses those of
-# another target built with the same flags (REUSE_FROM). GCC only takes a
-# precompiled header made with the same options and the same definitions of
-# the macros it looks at (Qt's QT_GUI_LIB, QT_WIDGETS_LIB, QT_NETWORK_LIB; -fPIC,
-# which Qt gives every target linking it; the sanitizers); otherwise it warns
-# (-Winvalid-pch, an error with ROLMENA_WARNINGS_AS_ERRORS) and parses the
-# headers as usual. Qt's test library defines the test's own folders, so a
-# family with QTest is not shared between folders.
+# A family's first target precompiles the headers and the others reuse them
+# (REUSE_FROM). GCC takes a precompiled header only where every macro defined
+# on the command line that made it is defined alike (Qt's QT_<module>_LIB
+# among them), where the options that shape the code are the same (-fPIC,
+# which Qt gives every target that links it, the sanitizers, the debug level),
+# and where no macro it looks at is defined anew. So the target with the
+# fewest Qt modules of a family makes its header. Otherwise GCC warns
+# (-Winvalid-pch, an error with ROLMENA_WARNINGS_AS_ERRORS).
 #
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, for instance to
 # find a source that misses an include.
@@ -33,7 +35,6 @@ set(ROLMENA_STANDARD_HEADERS
     <vector>
 )
 
-# Qt without its widgets: the calendar publisher and the guide feed.
 set(ROLMENA_QT_CORE_HEADERS
     ${ROLMENA_STANDARD_HEADERS}
     <QByteArray>
@@ -47,6 +48,7 @@ set(ROLMENA_QT_CORE_HEADERS
     <QUrl>
 )
 
+# The guide feed and the calendar publisher.
 set(ROLMENA_QT_NETWORK_HEADERS
     ${ROLMENA_QT_CORE_HEADERS}
     <QNetworkAccessManager>
@@ -55,7 +57,7 @@ set(ROLMENA_QT_NETWORK_HEADERS
     <QSslError>
 )
 
-# The windows, the platform on Qt and the command line.
+# The windows, the platform on Qt, the command line and the programs on them.
 set(ROLMENA_QT_WIDGETS_HEADERS
     ${ROLMENA_QT_CORE_HEADERS}
     <QAbstractListModel>
@@ -78,22 +80,4 @@ set(ROLMENA_QT_WIDGETS_HEADERS
     <QScrollBar>
     <QVBoxLayout>
     <QWidget>
-)
-
-# The tests: GoogleTest, and what the tests of programs on Qt drive them with.
-set(ROLMENA_GTEST_HEADERS
-    ${ROLMENA_STANDARD_HEADERS}
-    <fstream>
-    <ostream>
-    <gtest/gtest.h>
-)
-
-set(ROLMENA_QT_WIDGETS_TEST_HEADERS
-    ${ROLMENA_QT_WIDGETS_HEADERS}
-    <fstream>
-    <ostream>
-    <gtest/gtest.h>
-    <QProcess>
-    <QStandardPaths>
-    <QTemporaryDir>
 )
