@@ -7,9 +7,11 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 # The program alone: no tests, and a newer compiler's new warnings do not stop
-# the build. After ./test.sh, this turns the tests off again in build/.
+# the build. After ./test.sh, this turns the tests and the sanitizers off
+# again in build/.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DROLMENA_WARNINGS_AS_ERRORS=OFF \
-  -DROLMENA_BUILD_TESTS=OFF -DROLMENA_BUILD_BENCHMARKS=OFF
+  -DROLMENA_BUILD_TESTS=OFF -DROLMENA_BUILD_BENCHMARKS=OFF -DROLMENA_SANITIZE=OFF \
+  -DROLMENA_FAST_LINKER=OFF
 cmake --build build --target rolmena
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -70,6 +70,8 @@ if [ "$with_tests" = yes ]; then
   packages+=(
     libgtest-dev
     libbenchmark-dev
+    # Links the test programs several times faster than GNU ld
+    mold
     # The end-to-end print test starts a CUPS scheduler of its own
     cups-daemon
     # Reading printed PDF files back
