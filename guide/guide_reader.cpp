@@ -603,7 +603,7 @@ void GuideReader::Parser::CheckTokenLength() {
     // its place is where the last thing it finished ended.
     const XML_Index finished = XML_GetCurrentByteIndex(parser_);
     if (finished >= 0 && bytesParsed_ - static_cast<std::uint64_t>(finished) > kLongestToken) {
-        Fail("há um nome, atributo ou comentário com mais de " +
+        Fail("há um nome, atributo ou trecho de texto com mais de " +
              PortugueseNumber(kLongestToken >> 20) +
              " MB, longo demais para um guia; a leitura foi interrompida.");
         done_ = true;

@@ -55,7 +55,7 @@ std::string Reason(int error) {
         case PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED:
             return "o que (?<= ) ou (?<! ) procura atrás precisa ter tamanho fixo";
         case PCRE2_ERROR_MISSING_COMMENT_CLOSING:
-            return "falta fechar um comentário (?# )";
+            return "falta fechar uma nota (?# )";
         case PCRE2_ERROR_BACKSLASH_C_CALLER_DISABLED:
             return "\\C não é aceito";
         default:

@@ -188,7 +188,7 @@ QString ProgrammeDetails(const guide::Programme& programme, const QString& when,
     static const std::pair<std::string_view, const char*> kRoles[] = {
         {"director", "Direção"},     {"actor", "Elenco"},          {"writer", "Roteiro"},
         {"adapter", "Adaptação"},    {"producer", "Produção"},     {"composer", "Música"},
-        {"editor", "Edição"},        {"presenter", "Apresentação"}, {"commentator", "Comentários"},
+        {"editor", "Edição"},        {"presenter", "Apresentação"}, {"commentator", "Comentaristas"},
         {"guest", "Convidados"}};
     std::vector<std::pair<QString, QStringList>> credits;
     for (const auto& [role, heading] : kRoles) {

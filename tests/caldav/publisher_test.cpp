@@ -83,6 +83,8 @@ TEST_F(PublisherTest, AddDeleteAndExpiryReachTheCalendarAtTheListingsTimes) {
     const std::map<QString, QByteArray> left = OnServer();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.begin()->first, PathOf(exported[2].uid));
+    // The publisher watches this test's own listing: it goes first.
+    publisher_.reset();
 }
 
 TEST_F(PublisherTest, APhonesEditIsReplacedAndOtherClientsEventsAreLeftAlone) {
@@ -218,6 +220,8 @@ TEST_F(PublisherTest, ChangesWaitWhileTheServerIsAwayAndGoOutAfterARestart) {
     }
     EXPECT_TRUE(
         caldav::LoadPublishState(data_ / "Ana.caldav", Account().calendar).state.waiting.empty());
+    // The publisher watches this test's own listing: it goes first.
+    publisher_.reset();
 }
 
 TEST_F(PublisherTest, AListingClosedKeepsItsEventsInTheCalendar) {

@@ -185,7 +185,7 @@ TEST_F(HostileFilesTest, StopsAtWhatWouldCostTooMuch) {
         deep += "</a>";
     }
     const std::string tooLong =
-        "há um nome, atributo ou comentário com mais de 1 MB, longo demais para um guia; a "
+        "há um nome, atributo ou trecho de texto com mais de 1 MB, longo demais para um guia; a "
         "leitura foi interrompida.";
     // Each starts on the guide's fourth line.
     const struct {

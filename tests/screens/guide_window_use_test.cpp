@@ -316,21 +316,27 @@ TEST_F(GuideWindowUseTest, TheChannelFilterKeepsEveryChannelWhateverHappensToThe
     };
     OpenGuide();
     ASSERT_EQ(items().size(), 5);
-    // A guide with no channels takes the place of the first.
-    ReplaceGuide("<tv></tv>\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows().isEmpty(); }, 20000));
-    EXPECT_EQ(items(), QStringList{QStringLiteral("Todos os canais")});
-    // The file deleted, then the program started again: no guide at all.
-    Click(Button(flow().GuideScreen(), "Fechar"));
-    fs::remove(GuideFile());
-    Click(Button(agenda(), "voltar"));
-    Click(Button(inicio(), StartScreen::kSair));
-    OpenStartScreen();
-    SelectName(QStringLiteral("Ana"));
-    Proceed();
-    TriggerMenu("GuiaProgramacao");
-    ASSERT_NE(flow().GuideScreen(), nullptr);
-    EXPECT_EQ(items(), QStringList{QStringLiteral("Todos os canais")});
+    // A guide with no channels is refused in place of one with programmes;
+    // as the first guide of a run it is taken, and so is no guide at all.
+    const auto startAgainWith = [&](const char* guide) {
+        Click(Button(flow().GuideScreen(), "Fechar"));
+        if (guide == nullptr) {
+            fs::remove(GuideFile());
+        } else {
+            WriteGuide(guide);
+        }
+        Click(Button(agenda(), "voltar"));
+        Click(Button(inicio(), StartScreen::kSair));
+        OpenStartScreen();
+        SelectName(QStringLiteral("Ana"));
+        Proceed();
+        TriggerMenu("GuiaProgramacao");
+        ASSERT_NE(flow().GuideScreen(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows().isEmpty(); }, 20000));
+        EXPECT_EQ(items(), QStringList{QStringLiteral("Todos os canais")});
+    };
+    startAgainWith("<tv></tv>\n");
+    startAgainWith(nullptr);
     // And back.
     WriteGuide(kGuide);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows().size() == 9; }, 20000));

@@ -162,8 +162,11 @@ void DrawEverything(Pictures& pictures, const std::filesystem::path& data,
                 QTest::keyClick(refusal, Qt::Key_Escape);
             },
             input);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a b"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The box's own field: on a loaded X server the application's focus
+        // may not have come back from the picture yet.
+        QWidget* field = input->focusWidget() != nullptr ? input->focusWidget() : input;
+        QTest::keyClicks(field, QStringLiteral("a b"));
+        QTest::keyClick(field, Qt::Key_Return);
     });
     Click(Find<QWidget>(inicio, "Command3"));
     WhenBoxShows([&pictures](QWidget* question) {
