@@ -1,0 +1,12 @@
+#!/bin/sh
+# Answers what a grabber is asked of itself: its description and its
+# capabilities ("$0.description" and "$0.capabilities" when there are), and
+# notes each question in asked.log, in the folder above its own.
+echo "$(basename "$0") $*" >> "$(dirname "$0")/../asked.log"
+case "$1" in
+    --description)
+        if [ -f "$0.description" ]; then cat "$0.description"; else echo "Stand-in"; fi ;;
+    --capabilities)
+        if [ -f "$0.capabilities" ]; then cat "$0.capabilities"; else printf 'baseline\nmanualconfig\n'; fi ;;
+    *) exit 1 ;;
+esac
