@@ -135,7 +135,8 @@ std::string MergeKeyOf(const MergeOrigin& origin, std::size_t channel) {
     return "id:" + origin.guide->Channels()[channel].id;
 }
 
-MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOrigins& preferred) {
+MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOrigins& preferred,
+                        Guide* takeFirst) {
     // Each merged channel, in the order first met, with every origin's
     // channel that is the same.
     std::vector<std::string> keys;
@@ -154,9 +155,21 @@ MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOri
         }
     }
 
-    MergedGuide merged;
-    merged.guide.Expect(expected);
+    // Where each merged channel comes from, its id and its names.
+    struct Choice {
+        Source source;
+        std::string id;
+        const Channel* described = nullptr;
+    };
+    std::vector<Choice> choices;
+    choices.reserve(keys.size());
     std::unordered_set<std::string> idsTaken;
+    bool firstWhole = takeFirst != nullptr && !origins.empty() && takeFirst == origins[0].guide &&
+                      BoundedOffset(origins[0].offset) == seconds(0);
+    for (const auto& [id, offset] : origins.empty() ? decltype(MergeOrigin::channelOffsets){}
+                                                     : origins[0].channelOffsets) {
+        firstWhole = firstWhole && BoundedOffset(offset) == seconds(0);
+    }
     for (const std::string& key : keys) {
         const std::vector<Source>& sources = byKey[key].sources;
         const auto hasProgrammes = [&](const Source& source) {
@@ -175,8 +188,14 @@ MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOri
             const auto first = std::find_if(sources.begin(), sources.end(), hasProgrammes);
             chosen = first != sources.end() ? &*first : &sources.front();
         }
-        const MergeOrigin& origin = origins[chosen->origin];
-        const Channel& channel = origin.guide->Channels()[chosen->channel];
+        // The first origin is taken whole only when each of its channels is
+        // a channel of its own in the merged guide, taken from it.
+        const auto fromFirst = std::count_if(sources.begin(), sources.end(),
+                                             [](const Source& source) { return source.origin == 0; });
+        if (fromFirst > 1 || (fromFirst == 1 && chosen->origin != 0)) {
+            firstWhole = false;
+        }
+        const Channel& channel = origins[chosen->origin].guide->Channels()[chosen->channel];
         std::string id = channel.id;
         if (!idsTaken.insert(id).second) {
             id += "@" + std::to_string(chosen->origin);
@@ -188,14 +207,35 @@ MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOri
              ++source) {
             described = &origins[source->origin].guide->Channels()[source->channel];
         }
-        if (described->described) {
-            merged.guide.DescribeChannel(id, described->displayNames);
+        choices.push_back({*chosen, std::move(id), described->described ? described : nullptr});
+    }
+
+    MergedGuide merged;
+    if (firstWhole) {
+        merged.guide = std::move(*takeFirst);
+        *takeFirst = Guide();  // a moved-from guide's counts are not to be trusted
+    } else {
+        merged.guide.Expect(expected);
+    }
+    for (const Choice& choice : choices) {
+        merged.originOf.push_back(choice.source.origin);
+        if (firstWhole && choice.source.origin == 0) {
+            // Already there with its programmes; names another origin gives
+            // a channel the first one only names by its id.
+            if (choice.described != nullptr &&
+                !merged.guide.Channels()[choice.source.channel].described) {
+                merged.guide.DescribeChannel(choice.id, choice.described->displayNames);
+            }
+            continue;
         }
-        const seconds offset = OffsetOfChannel(origin, chosen->channel);
-        for (const std::uint32_t number : origin.guide->ProgrammesOf(chosen->channel)) {
-            CopyProgramme(*origin.guide, number, merged.guide, offset, id);
+        if (choice.described != nullptr) {
+            merged.guide.DescribeChannel(choice.id, choice.described->displayNames);
         }
-        merged.originOf.push_back(chosen->origin);
+        const MergeOrigin& origin = origins[choice.source.origin];
+        const seconds offset = OffsetOfChannel(origin, choice.source.channel);
+        for (const std::uint32_t number : origin.guide->ProgrammesOf(choice.source.channel)) {
+            CopyProgramme(*origin.guide, number, merged.guide, offset, choice.id);
+        }
     }
     merged.guide.Settle();
     return merged;

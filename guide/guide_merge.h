@@ -84,8 +84,16 @@ struct MergedGuide {
 // and as ever, a channel's programme given twice (same start and title) is
 // kept once. Channels come in the order of the list, each origin's in its
 // own order.
+//
+// `takeFirst`, when given, is the first origin's guide (origins[0].guide)
+// handed over: when that origin is used whole (no offset, and every channel
+// of it a channel of its own taken from it, which is the usual case), the
+// merged guide takes its programmes over instead of copying them, which
+// leaves it empty; otherwise it is left as it was. The feed hands over a
+// guide it keeps nowhere else. The merged guide is the same either way but
+// for the programmes' numbers.
 MergedGuide MergeGuides(std::span<const MergeOrigin> origins,
-                        const PreferredOrigins& preferred = {});
+                        const PreferredOrigins& preferred = {}, Guide* takeFirst = nullptr);
 
 // Two origins' channels that are the same channel: the same catalogue entry
 // when both are known, else the same id, else the same name (ChannelKey of

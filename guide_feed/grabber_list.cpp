@@ -103,6 +103,7 @@ void GrabberList::Start() {
     grabbers_ = FindGrabbers(searchPath_.isEmpty() ? grabbers::ProcessPath() : searchPath_);
     std::sort(grabbers_.begin(), grabbers_.end(),
               [](const GrabberInfo& a, const GrabberInfo& b) { return a.name < b.name; });
+    settled_ = QList<bool>(grabbers_.size(), false);
 
     QFile cache(cacheFile_);
     QJsonObject known;
@@ -119,7 +120,8 @@ void GrabberList::Start() {
             for (const QJsonValue capability : entry.value("capabilities").toArray()) {
                 grabber.capabilities.append(capability.toString());
             }
-            grabber.answered = true;
+            grabber.answered = entry.value("answered").toBool();
+            settled_[index] = true;
             continue;
         }
         auto ask = std::make_unique<Ask>();
@@ -145,14 +147,16 @@ void GrabberList::StartMore() {
         });
         connect(&ask->process, &QProcess::finished, this,
                 [this, ask](int exitCode, QProcess::ExitStatus status) {
-                    Answered(ask, !ask->limit.isActive() ? false
-                                                         : status == QProcess::NormalExit &&
-                                                               exitCode == 0);
+                    Answered(ask, !ask->limit.isActive()
+                                      ? Reply::None
+                                      : (status == QProcess::NormalExit && exitCode == 0
+                                             ? Reply::Answer
+                                             : Reply::Failure));
                 });
         connect(&ask->process, &QProcess::errorOccurred, this,
                 [this, ask](QProcess::ProcessError error) {
                     if (error == QProcess::FailedToStart) {
-                        Answered(ask, false);
+                        Answered(ask, Reply::Failure);
                     }
                 });
         const GrabberInfo& grabber = grabbers_[ask->index];
@@ -168,11 +172,16 @@ void GrabberList::StartMore() {
     }
 }
 
-void GrabberList::Answered(Ask* ask, bool inTime) {
+void GrabberList::Answered(Ask* ask, Reply reply) {
     GrabberInfo& grabber = grabbers_[ask->index];
     ask->limit.stop();
     grabbers::SignalGroup(ask->group, SIGKILL);  // whatever it left behind
     const QString question = ask->questions.takeFirst();
+    const bool inTime = reply == Reply::Answer;
+    // A grabber that fails is remembered as failing until it changes (some
+    // need a server even to describe themselves); one that ran out of time
+    // may have been slowed by the others, and is asked again.
+    settled_[ask->index] = reply != Reply::None;
     if (inTime) {
         const QStringList lines =
             QString::fromUtf8(ask->process.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -226,8 +235,9 @@ void GrabberList::Answered(Ask* ask, bool inTime) {
 
 void GrabberList::SaveCache() const {
     QJsonObject grabbers;
-    for (const GrabberInfo& grabber : grabbers_) {
-        if (!grabber.answered) {
+    for (int index = 0; index < grabbers_.size(); ++index) {
+        const GrabberInfo& grabber = grabbers_[index];
+        if (!settled_[index]) {
             continue;  // asked again next time
         }
         const Stamp stamp = Stamp::Of(grabber.realPath);
@@ -235,7 +245,8 @@ void GrabberList::SaveCache() const {
                         QJsonObject{{"modified", stamp.modified},
                                     {"size", stamp.size},
                                     {"description", grabber.description},
-                                    {"capabilities", QJsonArray::fromStringList(grabber.capabilities)}});
+                                    {"capabilities", QJsonArray::fromStringList(grabber.capabilities)},
+                                    {"answered", grabber.answered}});
     }
     QDir().mkpath(QFileInfo(cacheFile_).absolutePath());
     QSaveFile file(cacheFile_);

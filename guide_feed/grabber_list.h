@@ -15,7 +15,8 @@
 // once with a short time limit each; the answers are kept in a small JSON
 // file of the cache folder, by the program file's real path, modification
 // time and size, so that the next listing asks only the grabbers installed
-// or updated since and is otherwise immediate. Nothing is ever run but a
+// or updated since, and those that ran out of time, and is otherwise
+// immediate. A grabber that fails to answer is kept as failing. Nothing is ever run but a
 // program named `tv_grab_*` found in an absolute folder of the PATH, with its
 // arguments as a list.
 //
@@ -60,7 +61,8 @@ class GrabberList : public QObject {
     void SetMostAtOnce(int count);
 
     // Lists the grabbers: those known from the cache at once, the others
-    // once they answered or their time ran out. Listed follows either way.
+    // once they answered, failed or their time ran out. Listed follows either
+    // way.
     void Start();
     bool Listing() const { return !pending_.empty() || !asking_.empty(); }
     // By name.
@@ -73,8 +75,13 @@ class GrabberList : public QObject {
 
   private:
     struct Ask;
+    enum class Reply {
+        Answer,   // ended well, in time
+        Failure,  // ended with an error, or could not start
+        None,     // ran out of time
+    };
     void StartMore();
-    void Answered(Ask* ask, bool inTime);
+    void Answered(Ask* ask, Reply reply);
     void SaveCache() const;
 
     QString cacheFile_;
@@ -82,6 +89,8 @@ class GrabberList : public QObject {
     std::chrono::milliseconds timeLimit_ = std::chrono::seconds(5);
     int mostAtOnce_ = 8;
     QList<GrabberInfo> grabbers_;
+    // Per grabber: whether what it said (or its failing) is to be kept.
+    QList<bool> settled_;
     std::vector<std::unique_ptr<Ask>> pending_;
     std::vector<std::unique_ptr<Ask>> asking_;
     int started_ = 0;

@@ -120,6 +120,7 @@ void GrabberRun::Start() {
         return;
     }
     running_ = true;
+    group_ = 0;
     stopping_.reset();
     exit_.reset();
     errorTail_.clear();

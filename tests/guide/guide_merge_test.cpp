@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ std::vector<std::string> Listing(const guide::Guide& guide, std::string_view id)
     }
     return lines;
 }
+
+using PreferredOriginsFor = guide::PreferredOrigins;
 
 guide::MergeOrigin OriginOf(const guide::Guide& guide) {
     guide::MergeOrigin origin;
@@ -247,6 +250,80 @@ TEST(GuideMergeTest, KeepsOneOfAProgrammeGivenTwiceAndTellsChannelsOfTheSameIdAp
               (std::vector<std::string>{"10/20:00 Jornal", "10/20:00 Outro"}));
     EXPECT_EQ(Listing(merged.guide, "tvi.pt@1"), (std::vector<std::string>{"10/21:00 Série"}));
     EXPECT_EQ(merged.originOf, (std::vector<std::size_t>{0, 1}));
+}
+
+// The first origin's guide handed over is taken over when it is used whole,
+// and the merged guide is the one a copy makes.
+TEST(GuideMergeTest, TakesTheFirstGuideOverOnlyWhenItIsUsedWhole) {
+    const auto portugal = [] {
+        return GuideOf({{"rtp1.pt", "RTP1"}, {"sic.pt", "SIC"}},
+                       {{"rtp1.pt", At(10, 20), "Telejornal"},
+                        {"sic.pt", At(10, 21), "Novela"},
+                        {"rtp1.pt", At(10, 19), "Preço Certo"}});
+    };
+    // Names a channel the first only knows by its id, and adds one.
+    const guide::Guide other =
+        GuideOf({{"tvi.pt", "TVI"}, {"sic.pt", "SIC Notícias"}, {"x.pt", "X"}},
+                {{"tvi.pt", At(10, 20), "Jornal"}, {"sic.pt", At(10, 22), "Outra"},
+                 {"x.pt", At(10, 18), "Manhã"}});
+    guide::Guide bare;
+    guide::NewProgramme morning;
+    morning.channelId = "x.pt";
+    morning.start = At(10, 8);
+    morning.title = "Bom dia";
+    bare.AddProgramme(morning);
+    bare.Settle();
+
+    const struct {
+        const char* name;
+        std::function<void(guide::MergeOrigin&)> change;
+        PreferredOriginsFor preferred;
+        bool taken;
+        // Beside a guide without SIC, SIC cannot be taken from it.
+        bool takenBesideBare;
+    } cases[] = {
+        {"used whole", [](guide::MergeOrigin&) {}, {}, true, true},
+        {"moved by an offset", [](guide::MergeOrigin& first) { first.offset = hours(1); }, {},
+         false, false},
+        {"a channel moved",
+         [](guide::MergeOrigin& first) { first.channelOffsets = {{"sic.pt", hours(-1)}}; }, {},
+         false, false},
+        {"a channel no offset moves",
+         [](guide::MergeOrigin& first) { first.channelOffsets = {{"sic.pt", hours(0)}}; }, {},
+         true, true},
+        {"a channel taken from another", [](guide::MergeOrigin&) {}, {{"id:sic.pt", 1}}, false,
+         true},
+        {"two channels made one",
+         [](guide::MergeOrigin& first) { first.catalogueEntries = {5, 5}; }, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const guide::Guide kept = portugal();
+        guide::MergeOrigin first = OriginOf(kept);
+        c.change(first);
+        guide::MergeOrigin copyFirst = first;
+        copyFirst.guide = &kept;
+        for (const bool withBare : {false, true}) {
+            const guide::MergeOrigin copied[] = {copyFirst, OriginOf(withBare ? bare : other)};
+            const guide::MergedGuide copy = guide::MergeGuides(copied, c.preferred);
+            guide::Guide again = portugal();
+            guide::MergeOrigin takenFirst = first;
+            takenFirst.guide = &again;
+            const guide::MergeOrigin origins[] = {takenFirst, OriginOf(withBare ? bare : other)};
+            const guide::MergedGuide taken = guide::MergeGuides(origins, c.preferred, &again);
+
+            EXPECT_EQ(again.ProgrammeCount() == 0, withBare ? c.takenBesideBare : c.taken);
+            ASSERT_EQ(taken.guide.Channels().size(), copy.guide.Channels().size());
+            for (std::size_t channel = 0; channel < copy.guide.Channels().size(); ++channel) {
+                const guide::Channel& expected = copy.guide.Channels()[channel];
+                EXPECT_EQ(taken.guide.Channels()[channel].id, expected.id);
+                EXPECT_EQ(taken.guide.Channels()[channel].displayNames, expected.displayNames);
+                EXPECT_EQ(taken.guide.Channels()[channel].described, expected.described);
+                EXPECT_EQ(Listing(taken.guide, expected.id), Listing(copy.guide, expected.id));
+            }
+            EXPECT_EQ(taken.originOf, copy.originOf);
+        }
+    }
 }
 
 TEST(GuideMergeTest, KeepsOffsetsWithinTheZonesOfTheWorld) {

@@ -128,25 +128,32 @@ TEST_F(GrabberListTest, AsksEachGrabberOnceAndRemembersTheAnswers) {
 TEST_F(GrabberListTest, GivesUpOnAGrabberThatDoesNotAnswerInTime) {
     Install("describes.sh", In("a", "tv_grab_pt_meo"));
     Install("never_answers.sh", In("b", "tv_grab_hangs"));
+    Install("describes.sh", In("b", "tv_grab_eu_fails"));
+    WriteBytes(In("b", "tv_grab_eu_fails.fails"), "");
 
     int started = 0;
     const QList<GrabberInfo> first = List(&started);
 
-    ASSERT_EQ(first.size(), 2);
-    EXPECT_EQ(first[0].name, "tv_grab_hangs");
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first[0].name, "tv_grab_eu_fails");
     EXPECT_FALSE(first[0].answered);
-    EXPECT_EQ(first[0].description, "");
-    EXPECT_TRUE(first[1].answered);
-    // One question was enough to give up on it.
-    EXPECT_EQ(started, 3);
+    EXPECT_EQ(first[1].name, "tv_grab_hangs");
+    EXPECT_FALSE(first[1].answered);
+    EXPECT_EQ(first[1].description, "");
+    EXPECT_TRUE(first[2].answered);
+    // One question was enough to give up on each.
+    EXPECT_EQ(started, 4);
     // Its child went with it.
     const pid_t child = std::stoi(ReadBytes(In("b", "tv_grab_hangs.child")));
     EXPECT_TRUE(WaitUntil([&] { return ::kill(child, 0) == -1 && errno == ESRCH; }));
 
-    // It is asked again next time; the one that answered is not.
-    std::filesystem::remove(In("b", "tv_grab_hangs"));
-    List(&started);
-    EXPECT_EQ(started, 0);
+    // The one out of time is asked again next time; the ones that answered
+    // or failed are not.
+    std::filesystem::remove(In("b", "tv_grab_hangs.child"));
+    const QList<GrabberInfo> second = List(&started);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(std::filesystem::exists(In("b", "tv_grab_hangs.child")));
 }
 
 }  // namespace
