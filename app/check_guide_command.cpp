@@ -95,8 +95,8 @@ std::optional<std::string> OverlapLine(const std::filesystem::path& file,
            (overlaps.count == 1 ? " programa começa" : " programas começam") +
            " antes do fim do anterior no mesmo canal; o primeiro: \"" + std::string(later.title) +
            "\" em " + channel.id + " (" + std::string(channel.Name()) + "), às " +
-           LocalTime(later.start) + ", antes do fim de \"" + std::string(earlier.title) +
-           "\" (" + LocalTime(*earlier.stop).substr(11) + ").";
+           LocalTime(later.start) + ", antes do fim de \"" + std::string(earlier.title) + "\" (" +
+           LocalTime(*earlier.stop).substr(11) + ").";
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,17 @@
 namespace {
 
 using rolmena::guide::Guide;
+
+// Processor time of the process (user and system): the figure to compare on
+// a shared machine, where a process may wait for a processor.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -66,19 +79,24 @@ int MergeFigures(const std::filesystem::path& a, const std::filesystem::path& b,
     double sequential = 1e9;
     double parallel = 1e9;
     double mergeAlone = 1e9;
+    double baselineCpu = 1e9;
+    double sequentialCpu = 1e9;
     std::size_t programmes = 0;
     std::size_t merged = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = CpuSeconds();
         {
             const Guide first = Read(a);
             const Guide second = Read(b);
             programmes = first.ProgrammeCount() + second.ProgrammeCount();
         }
         baseline = std::min(baseline, Seconds(timer));
+        baselineCpu = std::min(baselineCpu, CpuSeconds() - cpu);
 
         timer.start();
+        cpu = CpuSeconds();
         {
             Guide first = Read(a);
             const Guide second = Read(b);
@@ -88,6 +106,7 @@ int MergeFigures(const std::filesystem::path& a, const std::filesystem::path& b,
             mergeAlone = std::min(mergeAlone, Seconds(merging));
         }
         sequential = std::min(sequential, Seconds(timer));
+        sequentialCpu = std::min(sequentialCpu, CpuSeconds() - cpu);
 
         timer.start();
         {
@@ -105,7 +124,9 @@ int MergeFigures(const std::filesystem::path& a, const std::filesystem::path& b,
     std::printf("read one after the other, then merged: %.3f s (the merge alone %.3f s)\n",
                 sequential, mergeAlone);
     std::printf("read at once on two threads, merged:   %.3f s\n", parallel);
-    std::printf("ratio, read then merged / read:        %.2f\n", sequential / baseline);
+    std::printf("ratio, the merge alone / read:         %.2f\n", mergeAlone / baseline);
+    std::printf("ratio, read then merged / read:        %.2f (processor time: %.2f)\n",
+                sequential / baseline, sequentialCpu / baselineCpu);
     std::printf("ratio, read at once and merged / read: %.2f (goal: at most 1.2)\n",
                 parallel / baseline);
     return 0;

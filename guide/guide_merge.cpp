@@ -40,8 +40,7 @@ struct Candidates {
 
 std::optional<std::int64_t> CommonDifference(const Guide& judged, std::size_t channel,
                                              seconds judgedShift, const Guide& reference,
-                                             std::size_t referenceChannel,
-                                             seconds referenceShift) {
+                                             std::size_t referenceChannel, seconds referenceShift) {
     // The reference channel's starts by title.
     std::unordered_map<std::string_view, std::vector<std::int64_t>> startsByTitle;
     for (const std::uint32_t number : reference.ProgrammesOf(referenceChannel)) {
@@ -78,9 +77,9 @@ std::optional<std::int64_t> CommonDifference(const Guide& judged, std::size_t ch
     if (matched < kFewestMatched) {
         return std::nullopt;
     }
-    const auto most = std::max_element(
-        holding.begin(), holding.end(),
-        [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto most =
+        std::max_element(holding.begin(), holding.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most == holding.end() || most->second * 2 <= matched) {
         return std::nullopt;
     }
@@ -104,8 +103,8 @@ bool CopyProgramme(const Guide& from, std::size_t number, Guide& to, seconds off
                    std::string_view channelId) {
     const Programme programme = from.ProgrammeAt(number);
     NewProgramme copy;
-    copy.channelId = channelId.empty() ? std::string_view(from.Channels()[programme.channel].id)
-                                       : channelId;
+    copy.channelId =
+        channelId.empty() ? std::string_view(from.Channels()[programme.channel].id) : channelId;
     copy.start = programme.start + offset;
     if (programme.stopKind == StopKind::Given && programme.stop) {
         copy.stop = *programme.stop + offset;
@@ -166,8 +165,8 @@ MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOri
     std::unordered_set<std::string> idsTaken;
     bool firstWhole = takeFirst != nullptr && !origins.empty() && takeFirst == origins[0].guide &&
                       BoundedOffset(origins[0].offset) == seconds(0);
-    for (const auto& [id, offset] : origins.empty() ? decltype(MergeOrigin::channelOffsets){}
-                                                     : origins[0].channelOffsets) {
+    for (const auto& [id, offset] :
+         origins.empty() ? decltype(MergeOrigin::channelOffsets){} : origins[0].channelOffsets) {
         firstWhole = firstWhole && BoundedOffset(offset) == seconds(0);
     }
     for (const std::string& key : keys) {
@@ -190,8 +189,9 @@ MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOri
         }
         // The first origin is taken whole only when each of its channels is
         // a channel of its own in the merged guide, taken from it.
-        const auto fromFirst = std::count_if(sources.begin(), sources.end(),
-                                             [](const Source& source) { return source.origin == 0; });
+        const auto fromFirst =
+            std::count_if(sources.begin(), sources.end(),
+                          [](const Source& source) { return source.origin == 0; });
         if (fromFirst > 1 || (fromFirst == 1 && chosen->origin != 0)) {
             firstWhole = false;
         }
@@ -273,8 +273,7 @@ std::vector<ChannelPair> PairChannels(const MergeOrigin& judged, const MergeOrig
         }
         if (!match) {
             if (const auto found = referenceById.find(judgedChannels[channel].id);
-                found != referenceById.end() &&
-                !(entry && EntryOf(reference, found->second))) {
+                found != referenceById.end() && !(entry && EntryOf(reference, found->second))) {
                 match = found->second;
             }
         }

@@ -51,8 +51,8 @@ QList<GrabberInfo> FindGrabbers(const QString& pathVariable) {
             continue;
         }
         const QDir dir(folder);
-        const QStringList names =
-            dir.entryList({QStringLiteral("tv_grab_*")}, QDir::Files | QDir::Executable, QDir::Name);
+        const QStringList names = dir.entryList({QStringLiteral("tv_grab_*")},
+                                                QDir::Files | QDir::Executable, QDir::Name);
         for (const QString& name : names) {
             if (!grabbers::IsGrabberName(name)) {
                 continue;
@@ -241,12 +241,13 @@ void GrabberList::SaveCache() const {
             continue;  // asked again next time
         }
         const Stamp stamp = Stamp::Of(grabber.realPath);
-        grabbers.insert(grabber.realPath,
-                        QJsonObject{{"modified", stamp.modified},
-                                    {"size", stamp.size},
-                                    {"description", grabber.description},
-                                    {"capabilities", QJsonArray::fromStringList(grabber.capabilities)},
-                                    {"answered", grabber.answered}});
+        grabbers.insert(
+            grabber.realPath,
+            QJsonObject{{"modified", stamp.modified},
+                        {"size", stamp.size},
+                        {"description", grabber.description},
+                        {"capabilities", QJsonArray::fromStringList(grabber.capabilities)},
+                        {"answered", grabber.answered}});
     }
     QDir().mkpath(QFileInfo(cacheFile_).absolutePath());
     QSaveFile file(cacheFile_);

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
-#include <csignal>
-#include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace rolmena::grabbers {
 
@@ -41,7 +41,8 @@ void RunInOwnGroup(QProcess& process, std::optional<qint64> largestFile) {
         // Only async-signal-safe calls between fork and exec.
         ::setsid();
         if (largestFile) {
-            const rlimit limit{static_cast<rlim_t>(*largestFile), static_cast<rlim_t>(*largestFile)};
+            const rlimit limit{static_cast<rlim_t>(*largestFile),
+                               static_cast<rlim_t>(*largestFile)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             // Stopped at the limit, it leaves no core file either.
             const rlimit none{0, 0};

@@ -221,13 +221,15 @@ void GrabberRun::AwaitGroupGone() {
     if (stopping_) {
         switch (*stopping_) {
             case GrabberOutcome::Kind::TimedOut:
-                Finish(*stopping_,
-                       QStringLiteral("O programa de guia %1 passou do limite de %2 e foi encerrado.")
-                           .arg(Name(), feed_texts::DurationText(settings_.timeLimit)));
+                Finish(
+                    *stopping_,
+                    QStringLiteral("O programa de guia %1 passou do limite de %2 e foi encerrado.")
+                        .arg(Name(), feed_texts::DurationText(settings_.timeLimit)));
                 return;
             case GrabberOutcome::Kind::Cancelled:
-                Finish(*stopping_,
-                       QStringLiteral("A busca do guia pelo programa %1 foi cancelada.").arg(Name()));
+                Finish(
+                    *stopping_,
+                    QStringLiteral("A busca do guia pelo programa %1 foi cancelada.").arg(Name()));
                 return;
             default:
                 break;
@@ -290,8 +292,9 @@ void GrabberRun::Judged(std::shared_ptr<guide::Guide> guide, guide::GuideReport 
         return;
     }
     if (guide->ProgrammeCount() == 0) {
-        refused("não tem nenhum programa (o programa de guia terminou sem erro: talvez não tenha "
-                "conseguido conexão)");
+        refused(
+            "não tem nenhum programa (o programa de guia terminou sem erro: talvez não tenha "
+            "conseguido conexão)");
         return;
     }
     if (refusal) {
@@ -322,8 +325,8 @@ void GrabberRun::Finish(GrabberOutcome::Kind kind, const QString& message) {
     outcome_.message = message.isEmpty() ? message : message + QLatin1String(kStillInUse);
     outcome_.lastErrorLines = Lines(errorTail_);
     if (outcome_.lastErrorLines.size() > kLastErrorLines) {
-        outcome_.lastErrorLines = outcome_.lastErrorLines.mid(
-            outcome_.lastErrorLines.size() - kLastErrorLines);
+        outcome_.lastErrorLines =
+            outcome_.lastErrorLines.mid(outcome_.lastErrorLines.size() - kLastErrorLines);
     }
     running_ = false;
     emit Finished();

@@ -67,14 +67,14 @@ struct GrabberRunSettings {
 
 struct GrabberOutcome {
     enum class Kind {
-        Taken,         // the new guide is in guideFile
-        NotFound,      // the grabber is no longer on the PATH
+        Taken,     // the new guide is in guideFile
+        NotFound,  // the grabber is no longer on the PATH
         CouldNotStart,
-        Failed,        // it ended with an error code, or was killed by a signal
+        Failed,  // it ended with an error code, or was killed by a signal
         TimedOut,
         Cancelled,
         TooBig,
-        Refused,       // unreadable, cut, empty, or lost most channels
+        Refused,  // unreadable, cut, empty, or lost most channels
     };
     Kind kind = Kind::Failed;
     // One or two sentences of Brazilian Portuguese; empty when taken.

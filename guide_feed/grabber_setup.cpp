@@ -152,7 +152,8 @@ std::optional<QByteArray> GrabberConfigLines(const GrabberStage& stage,
     const auto line = [&lines](const QString& id, char sign, const QString& value) {
         // A line break inside a value would make another line of its own.
         QString clean = value;
-        clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        clean.replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '));
         lines += id.toUtf8() + sign + clean.toUtf8() + '\n';
     };
     for (const GrabberQuestion& question : stage.questions) {
@@ -175,7 +176,8 @@ std::optional<QByteArray> GrabberConfigLines(const GrabberStage& stage,
                 break;
             }
             case GrabberQuestion::Kind::SelectOne: {
-                QString value = answered && !given->isEmpty() ? given->front() : question.defaultValue;
+                QString value =
+                    answered && !given->isEmpty() ? given->front() : question.defaultValue;
                 if (value.isEmpty() && !question.choices.isEmpty()) {
                     value = question.choices.front().value;
                 }
@@ -320,8 +322,8 @@ void GrabberSetup::Asked(int exitCode, QProcess::ExitStatus status) {
     if (timedOut_) {
         Fail(QStringLiteral("O programa de guia %1 não respondeu à etapa \"%2\" da configuração em "
                             "%3.")
-                 .arg(name, asking_, feed_texts::DurationText(
-                                         std::chrono::milliseconds(limit_.interval()))));
+                 .arg(name, asking_,
+                      feed_texts::DurationText(std::chrono::milliseconds(limit_.interval()))));
         return;
     }
     if (status != QProcess::NormalExit || exitCode != 0) {

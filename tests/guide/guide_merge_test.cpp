@@ -62,7 +62,8 @@ std::vector<std::string> Listing(const guide::Guide& guide, std::string_view id)
         std::snprintf(clock, sizeof clock, "%02d/%02d:%02d",
                       static_cast<int>((programme.start.time_since_epoch() / std::chrono::days(1)) -
                                        (At(1, 0).time_since_epoch() / std::chrono::days(1)) + 1),
-                      static_cast<int>(time / hours(1)), static_cast<int>(time % hours(1) / minutes(1)));
+                      static_cast<int>(time / hours(1)),
+                      static_cast<int>(time % hours(1) / minutes(1)));
         lines.push_back(std::string(clock) + " " + std::string(programme.title));
     }
     return lines;
@@ -180,21 +181,18 @@ TEST(GuideMergeTest, TakesEachChannelFromTheFirstOriginWithProgrammesForIt) {
     EXPECT_EQ(merged.originOf, (std::vector<std::size_t>{1, 0, 1}));
     EXPECT_EQ(Listing(merged.guide, "sic.pt"), (std::vector<std::string>{"10/21:00 Novela"}));
     EXPECT_EQ(Listing(merged.guide, "tvi.pt"), (std::vector<std::string>{"10/20:00 Jornal"}));
-    EXPECT_EQ(Listing(merged.guide, "globo.br"),
-              (std::vector<std::string>{"10/23:00 Fantástico"}));
+    EXPECT_EQ(Listing(merged.guide, "globo.br"), (std::vector<std::string>{"10/23:00 Fantástico"}));
 }
 
 TEST(GuideMergeTest, APreferredOriginAndOffsetsDecideWhatIsShown) {
-    const guide::Guide portugal = GuideOf(
-        {{"globo.pt", "Globo"}, {"rtp1.pt", "RTP1"}},
-        {{"globo.pt", At(10, 23), "Jornal Nacional"},
-         {"globo.pt", At(10, 23, 45), "Novela", At(11, 1)},
-         {"rtp1.pt", At(10, 20), "Telejornal"}});
-    const guide::Guide brazil = GuideOf(
-        {{"GloboBR", "Rede Globo"}, {"band.br", "Band"}},
-        {{"GloboBR", At(10, 20), "Jornal Nacional"},
-         {"GloboBR", At(10, 20, 45), "Novela"},
-         {"band.br", At(10, 22), "Jornal da Band"}});
+    const guide::Guide portugal = GuideOf({{"globo.pt", "Globo"}, {"rtp1.pt", "RTP1"}},
+                                          {{"globo.pt", At(10, 23), "Jornal Nacional"},
+                                           {"globo.pt", At(10, 23, 45), "Novela", At(11, 1)},
+                                           {"rtp1.pt", At(10, 20), "Telejornal"}});
+    const guide::Guide brazil = GuideOf({{"GloboBR", "Rede Globo"}, {"band.br", "Band"}},
+                                        {{"GloboBR", At(10, 20), "Jornal Nacional"},
+                                         {"GloboBR", At(10, 20, 45), "Novela"},
+                                         {"band.br", At(10, 22), "Jornal da Band"}});
     // Both name the same entry of the catalogue, under different ids.
     guide::MergeOrigin first = OriginOf(portugal);
     first.catalogueEntries = {13, std::nullopt};
@@ -213,8 +211,8 @@ TEST(GuideMergeTest, APreferredOriginAndOffsetsDecideWhatIsShown) {
               (std::vector<std::string>{"10/20:00 Jornal Nacional", "10/20:45 Novela"}));
     EXPECT_EQ(Listing(inOrder.guide, "rtp1.pt"), (std::vector<std::string>{"10/21:00 Telejornal"}));
     EXPECT_FALSE(inOrder.guide.FindChannel("GloboBR"));
-    const guide::Programme novela =
-        inOrder.guide.ProgrammeAt(inOrder.guide.ProgrammesOf(*inOrder.guide.FindChannel("globo.pt"))[1]);
+    const guide::Programme novela = inOrder.guide.ProgrammeAt(
+        inOrder.guide.ProgrammesOf(*inOrder.guide.FindChannel("globo.pt"))[1]);
     ASSERT_TRUE(novela.stop.has_value());
     EXPECT_EQ(*novela.stop, At(10, 22));
     EXPECT_EQ(Listing(inOrder.guide, "band.br"),
@@ -230,14 +228,14 @@ TEST(GuideMergeTest, APreferredOriginAndOffsetsDecideWhatIsShown) {
               (std::vector<std::string>{"11/10:00 Jornal Nacional", "11/10:45 Novela"}));
     EXPECT_FALSE(preferred.guide.FindChannel("globo.pt"));
     // RTP1 is not in the preferred origin: the list's order stands.
-    EXPECT_EQ(Listing(preferred.guide, "rtp1.pt"), (std::vector<std::string>{"10/21:00 Telejornal"}));
+    EXPECT_EQ(Listing(preferred.guide, "rtp1.pt"),
+              (std::vector<std::string>{"10/21:00 Telejornal"}));
 }
 
 TEST(GuideMergeTest, KeepsOneOfAProgrammeGivenTwiceAndTellsChannelsOfTheSameIdApart) {
-    const guide::Guide a = GuideOf({{"tvi.pt", "TVI"}},
-                                   {{"tvi.pt", At(10, 20), "Jornal"},
-                                    {"tvi.pt", At(10, 20), "Jornal"},
-                                    {"tvi.pt", At(10, 20), "Outro"}});
+    const guide::Guide a = GuideOf({{"tvi.pt", "TVI"}}, {{"tvi.pt", At(10, 20), "Jornal"},
+                                                         {"tvi.pt", At(10, 20), "Jornal"},
+                                                         {"tvi.pt", At(10, 20), "Outro"}});
     const guide::Guide b = GuideOf({{"tvi.pt", "TVI Ficção"}}, {{"tvi.pt", At(10, 21), "Série"}});
     guide::MergeOrigin first = OriginOf(a);
     guide::MergeOrigin second = OriginOf(b);
@@ -264,7 +262,8 @@ TEST(GuideMergeTest, TakesTheFirstGuideOverOnlyWhenItIsUsedWhole) {
     // Names a channel the first only knows by its id, and adds one.
     const guide::Guide other =
         GuideOf({{"tvi.pt", "TVI"}, {"sic.pt", "SIC Notícias"}, {"x.pt", "X"}},
-                {{"tvi.pt", At(10, 20), "Jornal"}, {"sic.pt", At(10, 22), "Outra"},
+                {{"tvi.pt", At(10, 20), "Jornal"},
+                 {"sic.pt", At(10, 22), "Outra"},
                  {"x.pt", At(10, 18), "Manhã"}});
     guide::Guide bare;
     guide::NewProgramme morning;
@@ -283,18 +282,37 @@ TEST(GuideMergeTest, TakesTheFirstGuideOverOnlyWhenItIsUsedWhole) {
         bool takenBesideBare;
     } cases[] = {
         {"used whole", [](guide::MergeOrigin&) {}, {}, true, true},
-        {"moved by an offset", [](guide::MergeOrigin& first) { first.offset = hours(1); }, {},
-         false, false},
+        {"moved by an offset",
+         [](guide::MergeOrigin& first) { first.offset = hours(1); },
+         {},
+         false,
+         false},
         {"a channel moved",
-         [](guide::MergeOrigin& first) { first.channelOffsets = {{"sic.pt", hours(-1)}}; }, {},
-         false, false},
+         [](guide::MergeOrigin& first) {
+             first.channelOffsets = {{"sic.pt", hours(-1)}};
+         },
+         {},
+         false,
+         false},
         {"a channel no offset moves",
-         [](guide::MergeOrigin& first) { first.channelOffsets = {{"sic.pt", hours(0)}}; }, {},
-         true, true},
-        {"a channel taken from another", [](guide::MergeOrigin&) {}, {{"id:sic.pt", 1}}, false,
+         [](guide::MergeOrigin& first) {
+             first.channelOffsets = {{"sic.pt", hours(0)}};
+         },
+         {},
+         true,
+         true},
+        {"a channel taken from another",
+         [](guide::MergeOrigin&) {},
+         {{"id:sic.pt", 1}},
+         false,
          true},
         {"two channels made one",
-         [](guide::MergeOrigin& first) { first.catalogueEntries = {5, 5}; }, {}, false, false},
+         [](guide::MergeOrigin& first) {
+             first.catalogueEntries = {5, 5};
+         },
+         {},
+         false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,8 +349,8 @@ TEST(GuideMergeTest, KeepsOffsetsWithinTheZonesOfTheWorld) {
         seconds given;
         seconds kept;
     } cases[] = {
-        {hours(-13), hours(-12)}, {hours(-12), hours(-12)}, {hours(3), hours(3)},
-        {minutes(-90), minutes(-90)}, {hours(14), hours(14)}, {hours(15), hours(14)},
+        {hours(-13), hours(-12)},     {hours(-12), hours(-12)}, {hours(3), hours(3)},
+        {minutes(-90), minutes(-90)}, {hours(14), hours(14)},   {hours(15), hours(14)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(guide::BoundedOffset(c.given), c.kept) << c.given.count();
@@ -341,8 +359,7 @@ TEST(GuideMergeTest, KeepsOffsetsWithinTheZonesOfTheWorld) {
 
 // A daily news at 20:00 and a film at 22:00, for a few days, written on
 // `channel` `shift` away.
-std::vector<Showing> Week(const char* channel, hours shift, int days,
-                          const char* film = "Filme") {
+std::vector<Showing> Week(const char* channel, hours shift, int days, const char* film = "Filme") {
     std::vector<Showing> showings;
     for (int day = 1; day <= days; ++day) {
         showings.push_back({channel, At(day, 20) + shift, "Jornal"});
@@ -361,7 +378,8 @@ TEST(WholeHoursOffsetTest, FindsTheUsualDifferenceOfTheSameTitles) {
         {"three hours behind", Week("globo", hours(-3), 5), hours(3)},
         {"one hour ahead", Week("globo", hours(1), 5), hours(-1)},
         {"the same times", Week("globo", hours(0), 5), std::nullopt},
-        {"half an hour off", [] {
+        {"half an hour off",
+         [] {
              auto week = Week("globo", hours(0), 5);
              for (Showing& showing : week) {
                  showing.start += minutes(30);
@@ -373,7 +391,8 @@ TEST(WholeHoursOffsetTest, FindsTheUsualDifferenceOfTheSameTitles) {
         {"no title alike", Week("globo", hours(-3), 5, "Novela"),
          // The news alone still holds for all the matched programmes.
          hours(3)},
-        {"the differences disagree", [] {
+        {"the differences disagree",
+         [] {
              std::vector<Showing> week;
              for (int day = 1; day <= 4; ++day) {
                  week.push_back({"globo", At(day, 20) + hours(day % 2 == 0 ? 2 : -2), "Jornal"});
@@ -400,8 +419,8 @@ TEST(WholeHoursOffsetTest, PairsChannelsByEntryIdOrNameAndCountsTheOffsetsAlread
     for (const Showing& showing : Week("x", hours(2), 4)) {
         showings.push_back(showing);
     }
-    const guide::Guide judged = GuideOf(
-        {{"a1", "Globo"}, {"a2", "Record"}, {"sic", "SIC"}, {"x", "RTP 1"}}, showings);
+    const guide::Guide judged =
+        GuideOf({{"a1", "Globo"}, {"a2", "Record"}, {"sic", "SIC"}, {"x", "RTP 1"}}, showings);
     auto others = Week("b1", hours(0), 4);
     for (const Showing& showing : Week("b2", hours(0), 4)) {
         others.push_back(showing);
@@ -412,8 +431,8 @@ TEST(WholeHoursOffsetTest, PairsChannelsByEntryIdOrNameAndCountsTheOffsetsAlread
     for (const Showing& showing : Week("y", hours(0), 4)) {
         others.push_back(showing);
     }
-    const guide::Guide reference = GuideOf(
-        {{"b1", "TV Globo"}, {"b2", "Band HD"}, {"sic", "SIC"}, {"y", "RTP1"}}, others);
+    const guide::Guide reference =
+        GuideOf({{"b1", "TV Globo"}, {"b2", "Band HD"}, {"sic", "SIC"}, {"y", "RTP1"}}, others);
     guide::MergeOrigin a = OriginOf(judged);
     a.catalogueEntries = {13, std::nullopt, std::nullopt, std::nullopt};
     guide::MergeOrigin b = OriginOf(reference);

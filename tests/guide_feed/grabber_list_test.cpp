@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -101,10 +101,9 @@ TEST_F(GrabberListTest, AsksEachGrabberOnceAndRemembersTheAnswers) {
     EXPECT_EQ(first[1].capabilities, (QStringList{"baseline", "manualconfig"}));
     EXPECT_TRUE(first[1].answered);
     EXPECT_EQ(started, 4);
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"tv_grab_fr --capabilities",
-                                                 "tv_grab_fr --description",
-                                                 "tv_grab_pt_meo --capabilities",
-                                                 "tv_grab_pt_meo --description"}));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{
+                           "tv_grab_fr --capabilities", "tv_grab_fr --description",
+                           "tv_grab_pt_meo --capabilities", "tv_grab_pt_meo --description"}));
 
     // The second listing starts no process at all.
     const QList<GrabberInfo> second = List(&started);

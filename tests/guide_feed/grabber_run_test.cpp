@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -278,8 +278,9 @@ TEST_F(GrabberRunTest, TakesTheFirstGuideOfAGrabberWithNothingToCompareItWith) {
     GrabberRun run(settings, [] { return nullptr; });
 
     ASSERT_EQ(Run(run).kind, GrabberOutcome::Kind::Taken) << run.Outcome().message.toStdString();
-    EXPECT_EQ(ArgumentsSeen("tv_grab_zz"),
-              (std::vector<std::string>{"--days", "8", "--output", run.TemporaryFile().toStdString()}));
+    EXPECT_EQ(
+        ArgumentsSeen("tv_grab_zz"),
+        (std::vector<std::string>{"--days", "8", "--output", run.TemporaryFile().toStdString()}));
 }
 
 }  // namespace

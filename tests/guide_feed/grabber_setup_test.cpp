@@ -46,7 +46,8 @@ TEST(GrabberStageTest, ReadsTheQuestionsInTheBestLanguageGiven) {
               (QList<GrabberQuestion::Choice>{{"a", "Um"}, {"b", "b"}, {"c", "C drei"}}));
 
     // Defaults where nothing is answered; the choices left out, with "!".
-    EXPECT_EQ(GrabberConfigLines(*stage, {}), QByteArray("user=eu\nchannel=a\nchannel!b\nchannel=c\n"));
+    EXPECT_EQ(GrabberConfigLines(*stage, {}),
+              QByteArray("user=eu\nchannel=a\nchannel!b\nchannel=c\n"));
     EXPECT_EQ(GrabberConfigLines(*stage, {{"user", {"ana\nchannel=z"}}, {"channel", {"b"}}}),
               QByteArray("user=ana channel=z\nchannel!a\nchannel=b\nchannel!c\n"));
     EXPECT_EQ(GrabberConfigLines(*stage, {{"channel", {"a", "x"}}}), std::nullopt);
@@ -127,8 +128,8 @@ TEST_F(GrabberSetupTest, GoesThroughTheGrabbersStagesAndKeepsTheAnswers) {
               (QList<GrabberQuestion::Choice>{{"lisboa", "Lisboa"}, {"porto", "Porto"}}));
 
     EXPECT_FALSE(setup.Answer({{"region", {"faro"}}}));
-    ASSERT_TRUE(setup.Answer(
-        {{"username", {"ana"}}, {"password", {"se=gredo"}}, {"region", {"lisboa"}}}));
+    ASSERT_TRUE(
+        setup.Answer({{"username", {"ana"}}, {"password", {"se=gredo"}}, {"region", {"lisboa"}}}));
     // The grabber read the region answered to make its next question.
     ASSERT_TRUE(WaitUntil([&] { return ready.count() == 2; }));
     EXPECT_EQ(setup.Stage().name, "package");
