@@ -210,8 +210,11 @@ QString DefaultGrabberConfigFile(const QString& grabberName) {
     return QDir::homePath() + QStringLiteral("/.xmltv/") + grabberName + QStringLiteral(".conf");
 }
 
-GrabberSetup::GrabberSetup(QString program, QString configFile, QObject* parent)
-    : QObject(parent), program_(std::move(program)), configFile_(std::move(configFile)) {
+GrabberSetup::GrabberSetup(QString name, QString configFile, QString searchPath, QObject* parent)
+    : QObject(parent),
+      name_(std::move(name)),
+      searchPath_(std::move(searchPath)),
+      configFile_(std::move(configFile)) {
     workFile_ = configFile_ + QStringLiteral(".novo");
     stageFile_ = configFile_ + QStringLiteral(".etapa.xml");
     limit_.setSingleShot(true);
@@ -225,7 +228,7 @@ GrabberSetup::GrabberSetup(QString program, QString configFile, QObject* parent)
         if (error == QProcess::FailedToStart) {
             limit_.stop();
             Fail(QStringLiteral("O programa de guia %1 não pôde ser iniciado: %2.")
-                     .arg(QFileInfo(program_).fileName(), process_.errorString()));
+                     .arg(name_, process_.errorString()));
         }
     });
 }
@@ -244,6 +247,13 @@ void GrabberSetup::SetTimeLimit(std::chrono::milliseconds limit) {
 }
 
 void GrabberSetup::Start() {
+    const std::optional<QString> program =
+        grabbers::FindOnPath(name_, searchPath_.isEmpty() ? grabbers::ProcessPath() : searchPath_);
+    if (!program) {
+        Fail(QStringLiteral("O programa de guia %1 não foi encontrado no PATH.").arg(name_));
+        return;
+    }
+    program_ = *program;
     QDir().mkpath(QFileInfo(configFile_).absolutePath());
     QFile work(workFile_);
     if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -316,7 +326,7 @@ void GrabberSetup::Ask(const QString& stage) {
 void GrabberSetup::Asked(int exitCode, QProcess::ExitStatus status) {
     limit_.stop();
     grabbers::SignalGroup(group_, SIGKILL);
-    const QString name = QFileInfo(program_).fileName();
+    const QString& name = name_;
     const QString last = LastLine(process_.readAllStandardError());
     const QString said = last.isEmpty() ? QString() : QStringLiteral(" (") + last + ')';
     if (timedOut_) {

@@ -83,9 +83,11 @@ class GrabberSetup : public QObject {
     Q_OBJECT
 
   public:
-    // `program`: the grabber's path, found on the PATH; `configFile`: its
-    // configuration file.
-    GrabberSetup(QString program, QString configFile, QObject* parent = nullptr);
+    // `name`: the grabber ("tv_grab_pt_meo"), looked for on `searchPath` (a
+    // PATH; the process's own when empty) when the setting up starts;
+    // `configFile`: its configuration file.
+    GrabberSetup(QString name, QString configFile, QString searchPath = {},
+                 QObject* parent = nullptr);
     ~GrabberSetup() override;
 
     // The time each stage may take; 2 minutes unless set (the channels'
@@ -117,6 +119,8 @@ class GrabberSetup : public QObject {
     void Fail(const QString& message);
     void Discard();
 
+    QString name_;
+    QString searchPath_;
     QString program_;
     QString configFile_;
     QString workFile_;

@@ -77,9 +77,9 @@ class GrabberSetupTest : public ::testing::Test {
         std::filesystem::create_directories(folder_.Path() / "xmltv");
         WriteBytes(ConfigFile(), "region=porto\nchannel=sic.pt\n");
     }
-    // Puts a stand-in in the test's own folder (they note what they are
-    // asked beside themselves).
-    QString Program(const char* script, const char* name) const {
+    // Puts a stand-in on the test's own PATH (they note what they are asked
+    // beside themselves).
+    QString Install(const char* script, const char* name) const {
         const std::filesystem::path bin = folder_.Path() / "bin";
         if (!std::filesystem::exists(bin / "common.sh")) {
             std::filesystem::copy_file(
@@ -87,8 +87,9 @@ class GrabberSetupTest : public ::testing::Test {
         }
         std::filesystem::copy_file(std::filesystem::path(ROLMENA_STAND_IN_GRABBERS) / script,
                                    bin / name);
-        return QString::fromStdString((bin / name).string());
+        return QString::fromUtf8(name);
     }
+    QString SearchPath() const { return QString::fromStdString((folder_.Path() / "bin").string()); }
     std::filesystem::path ConfigFile() const { return folder_.Path() / "xmltv" / "tv_grab_x.conf"; }
     QString Config() const { return QString::fromStdString(ConfigFile().string()); }
     // What the configuration's folder holds besides the configuration.
@@ -106,7 +107,7 @@ class GrabberSetupTest : public ::testing::Test {
 };
 
 TEST_F(GrabberSetupTest, GoesThroughTheGrabbersStagesAndKeepsTheAnswers) {
-    GrabberSetup setup(Program("speaks_configure_api.py", "tv_grab_x"), Config());
+    GrabberSetup setup(Install("speaks_configure_api.py", "tv_grab_x"), Config(), SearchPath());
     QSignalSpy ready(&setup, &GrabberSetup::StageReady);
     QSignalSpy done(&setup, &GrabberSetup::Done);
     QSignalSpy failed(&setup, &GrabberSetup::Failed);
@@ -154,7 +155,7 @@ TEST_F(GrabberSetupTest, GoesThroughTheGrabbersStagesAndKeepsTheAnswers) {
 }
 
 TEST_F(GrabberSetupTest, LeavesTheConfigurationAsItWasWhenAbandonedOrFailing) {
-    GrabberSetup setup(Program("speaks_configure_api.py", "tv_grab_x"), Config());
+    GrabberSetup setup(Install("speaks_configure_api.py", "tv_grab_x"), Config(), SearchPath());
     QSignalSpy ready(&setup, &GrabberSetup::StageReady);
     setup.Start();
     ASSERT_TRUE(WaitUntil([&] { return ready.count() == 1; }));
@@ -164,13 +165,34 @@ TEST_F(GrabberSetupTest, LeavesTheConfigurationAsItWasWhenAbandonedOrFailing) {
     EXPECT_EQ(ReadBytes(ConfigFile()), "region=porto\nchannel=sic.pt\n");
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 
-    GrabberSetup failing(Program("truncates.sh", "tv_grab_y"), Config());
+    GrabberSetup failing(Install("truncates.sh", "tv_grab_y"), Config(), SearchPath());
     QSignalSpy failed(&failing, &GrabberSetup::Failed);
     failing.Start();
     ASSERT_TRUE(WaitUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(failed.front().front().toString(),
               "O programa de guia tv_grab_y falhou na etapa \"start\" da configuração (Config "
               "file does not exist, run with --configure first).");
+    EXPECT_EQ(ReadBytes(ConfigFile()), "region=porto\nchannel=sic.pt\n");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+    // Nothing is run but a grabber found on the PATH.
+    const struct {
+        QString name;
+        QString searchPath;
+    } missing[] = {
+        {"tv_grab_gone", SearchPath()},
+        {"speaks_configure_api.py", QString::fromUtf8(ROLMENA_STAND_IN_GRABBERS)},
+        {"tv_grab_x", "bin"},
+    };
+    for (const auto& c : missing) {
+        GrabberSetup none(c.name, Config(), c.searchPath);
+        QSignalSpy noneFailed(&none, &GrabberSetup::Failed);
+        none.Start();
+        ASSERT_EQ(noneFailed.count(), 1);
+        EXPECT_EQ(noneFailed.front().front().toString(),
+                  "O programa de guia " + c.name + " não foi encontrado no PATH.");
+        EXPECT_FALSE(none.Asking());
+    }
     EXPECT_EQ(ReadBytes(ConfigFile()), "region=porto\nchannel=sic.pt\n");
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
