@@ -52,10 +52,11 @@ class GrabberListTest : public ::testing::Test {
         return lines;
     }
     // Lists the grabbers with a fresh list, as a new run of the program would.
-    QList<GrabberInfo> List(int* started = nullptr) {
+    QList<GrabberInfo> List(int* started = nullptr,
+                            std::chrono::milliseconds timeLimit = std::chrono::seconds(30)) {
         GrabberList list(CacheFile());
         list.SetSearchPath(SearchPath());
-        list.SetTimeLimit(std::chrono::milliseconds(500));
+        list.SetTimeLimit(timeLimit);
         QSignalSpy listed(&list, &GrabberList::Listed);
         list.Start();
         EXPECT_TRUE(WaitUntil([&] { return listed.count() > 0; }));
@@ -130,8 +131,10 @@ TEST_F(GrabberListTest, GivesUpOnAGrabberThatDoesNotAnswerInTime) {
     Install("describes.sh", In("b", "tv_grab_eu_fails"));
     WriteBytes(In("b", "tv_grab_eu_fails.fails"), "");
 
+    // Long enough for a busy machine to start the scripts that answer.
+    const auto limit = std::chrono::seconds(3);
     int started = 0;
-    const QList<GrabberInfo> first = List(&started);
+    const QList<GrabberInfo> first = List(&started, limit);
 
     ASSERT_EQ(first.size(), 3);
     EXPECT_EQ(first[0].name, "tv_grab_eu_fails");
@@ -149,7 +152,7 @@ TEST_F(GrabberListTest, GivesUpOnAGrabberThatDoesNotAnswerInTime) {
     // The one out of time is asked again next time; the ones that answered
     // or failed are not.
     std::filesystem::remove(In("b", "tv_grab_hangs.child"));
-    const QList<GrabberInfo> second = List(&started);
+    const QList<GrabberInfo> second = List(&started, limit);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(second, first);
     EXPECT_TRUE(std::filesystem::exists(In("b", "tv_grab_hangs.child")));

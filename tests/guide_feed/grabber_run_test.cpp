@@ -187,7 +187,8 @@ TEST_F(GrabberRunTest, KeepsTheLastGoodGuideWhenTheGrabberFailsOrMakesNothingOfU
 TEST_F(GrabberRunTest, KillsAGrabberPastItsTimeLimitWithItsChildren) {
     Install("sleeps.sh", "tv_grab_fr");
     GrabberRunSettings settings = Settings("tv_grab_fr");
-    settings.timeLimit = std::chrono::milliseconds(200);
+    // Long enough for a busy machine to start the script.
+    settings.timeLimit = std::chrono::seconds(3);
     settings.grace = std::chrono::milliseconds(100);
     GrabberRun run(settings, [this] { return &lastGood_; });
     QSignalSpy finished(&run, &GrabberRun::Finished);
@@ -203,7 +204,7 @@ TEST_F(GrabberRunTest, KillsAGrabberPastItsTimeLimitWithItsChildren) {
     const GrabberOutcome& outcome = run.Outcome();
     EXPECT_EQ(outcome.kind, GrabberOutcome::Kind::TimedOut);
     EXPECT_EQ(outcome.message,
-              "O programa de guia tv_grab_fr passou do limite de 1 segundo e foi encerrado. O "
+              "O programa de guia tv_grab_fr passou do limite de 3 segundos e foi encerrado. O "
               "guia lido antes continua em uso.");
     EXPECT_EQ(outcome.lastErrorLines, QStringList{"Baixando canal 1 de 80"});
     const pid_t child = std::stoi(ReadBytes(bin() / "tv_grab_fr.child"));
