@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "feed_fixture.h"
@@ -111,6 +112,10 @@ const FreshnessCase kCases[] = {
      On(2026, 3, 30, 0, 29), On(2026, 3, 28, 9, 0),
      "O guia termina na segunda-feira, 30/03, às 00:29.", On(2026, 3, 29, 0, 0)},
 };
+
+void PrintTo(const FreshnessCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class FreshnessTest : public ::testing::TestWithParam<FreshnessCase> {};
 
