@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/channel_catalogue.h"
@@ -14,6 +15,7 @@
 #include "core/win1252.h"
 #include "guide/channel_match.h"
 #include "guide/guide_reader.h"
+#include "guide/overlaps.h"
 #include "platform/qt/data_directory.h"
 
 namespace rolmena {
@@ -77,6 +79,26 @@ void PrintProgrammes(const guide::Guide& guide) {
                 LocalTime(guide::Instant(std::chrono::seconds(last))).c_str());
 }
 
+// Programmes that start before the one before them on their channel ends,
+// as one problem line naming the file and the first case; nothing when none.
+std::optional<std::string> OverlapLine(const std::filesystem::path& file,
+                                       const guide::Guide& guide) {
+    const guide::Overlaps overlaps = guide::FindOverlaps(guide);
+    if (!overlaps.first) {
+        return std::nullopt;
+    }
+    const guide::Programme earlier = guide.ProgrammeAt(overlaps.first->earlier);
+    const guide::Programme later = guide.ProgrammeAt(overlaps.first->later);
+    const guide::Channel& channel = guide.Channels()[overlaps.first->channel];
+    const std::string count = guide::PortugueseNumber(overlaps.count);
+    return "\"" + file.string() + "\": " + count +
+           (overlaps.count == 1 ? " programa começa" : " programas começam") +
+           " antes do fim do anterior no mesmo canal; o primeiro: \"" + std::string(later.title) +
+           "\" em " + channel.id + " (" + std::string(channel.Name()) + "), às " +
+           LocalTime(later.start) + ", antes do fim de \"" + std::string(earlier.title) + "\" (" +
+           LocalTime(*earlier.stop).substr(11) + ").";
+}
+
 }  // namespace
 
 int CheckGuideFromCommandLine(const std::vector<std::string>& arguments) {
@@ -104,7 +126,12 @@ int CheckGuideFromCommandLine(const std::vector<std::string>& arguments) {
     for (const std::string& line : read.report.ProblemLines(file)) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    return read.report.status == guide::ReadStatus::Clean ? kReadCleanly : kReadWithProblems;
+    const std::optional<std::string> overlaps = OverlapLine(file, read.guide);
+    if (overlaps) {
+        std::fprintf(stderr, "%s\n", overlaps->c_str());
+    }
+    return read.report.status == guide::ReadStatus::Clean && !overlaps ? kReadCleanly
+                                                                       : kReadWithProblems;
 }
 
 }  // namespace rolmena

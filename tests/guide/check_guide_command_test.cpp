@@ -116,6 +116,24 @@ TEST_F(CheckGuideCommandTest, EndsWithThreeWhenTheGuideHasProblems) {
                                ", linha 10: programa sem horário de início.\n");
 }
 
+// The same slot written twice by a guide that joins two sources.
+TEST_F(CheckGuideCommandTest, NamesTheFirstOfTheProgrammesThatOverlap) {
+    const std::filesystem::path file = Write("guia.xml", GuideXml(std::string(kGuide) + R"(
+<programme channel="globo.br" start="20240310230000 -0300" stop="20240311000000 -0300"><title>Domingão</title></programme>
+<programme channel="globo.br" start="20240310233000 -0300" stop="20240311003000 -0300"><title>Altas Horas</title></programme>
+<programme channel="globo.br" start="20240311000000 -0300" stop="20240311010000 -0300"><title>Jornal da Globo</title></programme>
+<programme channel="espn.br" start="20240310200000 -0300" stop="20240310220000 -0300"><title>Futebol</title></programme>
+<programme channel="espn.br" start="20240310200000 -0300" stop="20240310220000 -0300"><title>Futebol</title></programme>
+)"));
+    const Outcome outcome = Check(file);
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_NE(outcome.out.find("Programas: 7\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "\"" + file.string() +
+                               "\": 2 programas começam antes do fim do anterior no mesmo canal; "
+                               "o primeiro: \"Altas Horas\" em globo.br (Globo), às 10/03/2024 "
+                               "23:30, antes do fim de \"Domingão\" (00:00).\n");
+}
+
 TEST_F(CheckGuideCommandTest, EndsWithOneWhenTheFileCannotBeRead) {
     const Outcome missing = Check(home_.Path() / "nenhum.xml");
     EXPECT_EQ(missing.exitCode, 1);
