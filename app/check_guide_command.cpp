@@ -91,12 +91,27 @@ std::optional<std::string> OverlapLine(const std::filesystem::path& file,
     const guide::Programme later = guide.ProgrammeAt(overlaps.first->later);
     const guide::Channel& channel = guide.Channels()[overlaps.first->channel];
     const std::string count = guide::PortugueseNumber(overlaps.count);
-    return "\"" + file.string() + "\": " + count +
-           (overlaps.count == 1 ? " programa começa" : " programas começam") +
-           " antes do fim do anterior no mesmo canal; o primeiro: \"" + std::string(later.title) +
-           "\" em " + channel.id + " (" + std::string(channel.Name()) + "), às " +
-           LocalTime(later.start) + ", antes do fim de \"" + std::string(earlier.title) + "\" (" +
-           LocalTime(*earlier.stop).substr(11) + ").";
+    // Appended piece by piece: GCC 12's optimiser misreads a long chain of
+    // string additions (-Wstringop-overflow).
+    std::string line = "\"";
+    line += file.string();
+    line += "\": ";
+    line += count;
+    line += overlaps.count == 1 ? " programa começa" : " programas começam";
+    line += " antes do fim do anterior no mesmo canal; o primeiro: \"";
+    line += later.title;
+    line += "\" em ";
+    line += channel.id;
+    line += " (";
+    line += channel.Name();
+    line += "), às ";
+    line += LocalTime(later.start);
+    line += ", antes do fim de \"";
+    line += earlier.title;
+    line += "\" (";
+    line += LocalTime(*earlier.stop).substr(11);
+    line += ").";
+    return line;
 }
 
 }  // namespace

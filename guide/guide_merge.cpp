@@ -198,7 +198,8 @@ MergedGuide MergeGuides(std::span<const MergeOrigin> origins, const PreferredOri
         const Channel& channel = origins[chosen->origin].guide->Channels()[chosen->channel];
         std::string id = channel.id;
         if (!idsTaken.insert(id).second) {
-            id += "@" + std::to_string(chosen->origin);
+            id += '@';
+            id += std::to_string(chosen->origin);
             idsTaken.insert(id);
         }
         // Names from the origin chosen, else from another that describes it.

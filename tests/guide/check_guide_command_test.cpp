@@ -218,7 +218,7 @@ MeasuredRun RunMeasured(const std::filesystem::path& home, const std::filesystem
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> strings = {ROLMENA_BINARY, "--check-guide", file.string()};
+    std::vector<std::string> strings = {ROLMENA_MEASURED_BINARY, "--check-guide", file.string()};
     const std::size_t argumentCount = strings.size();
     strings.push_back("HOME=" + home.string());
     strings.push_back("XDG_DATA_HOME=" + (home / "data").string());
@@ -232,8 +232,8 @@ MeasuredRun RunMeasured(const std::filesystem::path& home, const std::filesystem
     arguments.push_back(nullptr);
     environment.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, ROLMENA_BINARY, &actions, nullptr, arguments.data(),
-                                    environment.data());
+    const int spawned = posix_spawn(&child, ROLMENA_MEASURED_BINARY, &actions, nullptr,
+                                    arguments.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "posix_spawn: " << spawned;
