@@ -11,6 +11,7 @@
 // the program keeps its files; EMPTY_FOLDER is what the file box shows.
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -60,6 +61,15 @@ class Pictures {
         // what shows the focus is the same in every run; tool windows,
         // popups and tooltips are drawn as they come.
         if (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog) {
+            // On a loaded X server a box can be caught between show() and
+            // its first layout, at a widget's default size: it is drawn
+            // once laid out and mapped.
+            if (widget->layout() != nullptr) {
+                widget->layout()->activate();
+            }
+            if (!QTest::qWaitForWindowExposed(widget)) {
+                throw std::runtime_error(name.toStdString() + " did not show");
+            }
             widget->activateWindow();
             if (!QTest::qWaitForWindowActive(widget)) {
                 throw std::runtime_error(name.toStdString() + " did not become active");
